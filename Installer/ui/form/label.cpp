@@ -4,6 +4,12 @@
 
 namespace instalio::ui {
 
+namespace {
+
+constexpr UINT kCaptionFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+
+} // namespace
+
 void Label::SetCaption(const std::string& caption) {
     if (caption != caption_) {
         caption_ = caption;
@@ -64,8 +70,19 @@ void Label::Paint(HDC dc, const RECT& rect) const {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ElementEnabledInHost() ? ToColorRef(foreColor_) : GetSysColor(COLOR_GRAYTEXT));
     RECT area = rect;
-    DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &area,
-              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &area, kCaptionFormat);
+}
+
+SIZE Label::CaptionExtent(const std::string& text) const {
+    RECT rect = HostRect();
+    RECT area{0, 0, rect.right - rect.left, 0};
+    if (!text.empty()) {
+        ScopedMemoryDC dc(CreateCompatibleDC(nullptr));
+        ScopedSelect font(dc.get(), GetFont(font_));
+        DrawTextA(dc.get(), text.c_str(), static_cast<int>(text.size()), &area,
+                  kCaptionFormat | DT_CALCRECT);
+    }
+    return SIZE{area.right - area.left, area.bottom - area.top};
 }
 
 } // namespace instalio::ui

@@ -25,6 +25,10 @@ public:
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
 
+    // The size in pixels that `text` takes as the label's caption: wrapped at the label's width
+    // as Paint wraps it (a word wider than the label makes it wider), one line high per line.
+    SIZE CaptionExtent(const std::string& text) const;
+
     void ApplyDesign(const Design& design) override;
     void Paint(HDC dc, const RECT& rect) const override;
 
