@@ -231,6 +231,19 @@ TEST_F(FormLayer, SecondPressOfADoubleClickRaisesDblClickAndNoClick) {
     EXPECT_TRUE(chkBox.Checked());
 }
 
+// A press that a disabled button took does not make the next press on it, enabled by then,
+// the second half of a double click: that press is a click of its own.
+TEST_F(FormLayer, APressOnADisabledButtonAndOneOnceItIsEnabledMakeOneClick) {
+    ui::Boton cmdClose{form, "cmdClose"};
+    form.rows = {
+        {"cmdClose", "", 150, 600, 1560, 405, {.Properties = {{"enabled", "0"}}}},
+    };
+    cmdClose.Click = [&] { log.push_back("cmdClose.Click"); };
+    form.Show();
+    DoubleClick(ScreenCentre(form.Hwnd(), cmdClose.HostRect()), [&] { cmdClose.SetEnabled(true); });
+    EXPECT_EQ(log, (std::vector<std::string>{"cmdClose.Click"}));
+}
+
 TEST_F(FormLayer, TabMovesTheFocusThroughTheTabOrder) {
     ui::Frame fraHidden{form, "fraHidden"};
     ui::Texto txtLast{form, "txtLast"};

@@ -164,10 +164,13 @@ void MouseClick(POINT screen, int button) {
     MouseUp(button);
 }
 
-void DoubleClick(POINT screen) {
+void DoubleClick(POINT screen, const std::function<void()>& between) {
     MouseMove(screen);
     Press(1, false);
     MouseUp(1);
+    if (between) {
+        between();
+    }
     Press(1, true);
     MouseUp(1);
 }
