@@ -189,6 +189,14 @@ void ShiftKeyPress(WORD virtualKey) {
     Settle();
 }
 
+void AltKeyPress(WORD virtualKey) {
+    SendKey(VK_MENU, true);
+    SendKey(virtualKey, true);
+    SendKey(virtualKey, false);
+    SendKey(VK_MENU, false);
+    Settle();
+}
+
 void TypeText(const std::string& text) {
     for (char c : text) {
         SHORT key = VkKeyScanA(c);

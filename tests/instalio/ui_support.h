@@ -42,6 +42,8 @@ void DoubleClick(POINT screen, const std::function<void()>& between = {});
 void KeyPress(WORD virtualKey);
 // A key pressed with Shift held down.
 void ShiftKeyPress(WORD virtualKey);
+// A key pressed with Alt held down.
+void AltKeyPress(WORD virtualKey);
 // Types `text` (ASCII) as key presses.
 void TypeText(const std::string& text);
 
