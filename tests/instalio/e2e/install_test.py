@@ -318,12 +318,7 @@ class Installation(driver.ScenarioCase):
         self.assertInstalled("C:\\Program Files\\" + self.name + "\\", "en", 0)
 
         self.start()
-        wizard = self.wizard()
-        wizard.click("cmdSalir", settle=False)
-        wizard.dialog(driver.DIALOG_TITLE).click(driver.DIALOG["cmdAceptar"])
-        wizard.wait_section(8)
-        wizard.click("cmdSalir", settle=False)
-        self.assertEqual(wizard.wait_end(), 0)
+        self.assertEqual(self.wizard().interrupt(), 0)
 
     def captions(self, key):
         return [entry.split(",", 1)[1] for entry in self.build.lists.get(key, [])]

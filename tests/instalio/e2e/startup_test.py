@@ -94,12 +94,7 @@ class StartUp(driver.ScenarioCase):
 
             # The copy that runs is the whole wizard.
             self.process = left
-            wizard = self.wizard()
-            wizard.click("cmdSalir", settle=False)
-            wizard.dialog(driver.DIALOG_TITLE).click(driver.DIALOG["cmdAceptar"])
-            wizard.wait_section(8)
-            wizard.click("cmdSalir", settle=False)
-            self.assertEqual(wizard.wait_end(), 0)
+            self.assertEqual(self.wizard().interrupt(), 0)
         finally:
             for copy in copies:
                 driver.kill(copy)
