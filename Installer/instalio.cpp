@@ -1,4 +1,5 @@
-// instalio.exe: start-up, then the window system's message loop until the last window unloads.
+// instalio.exe: one copy at a time, start-up, then the window system's message loop until the
+// last window unloads.
 #include "control_libraries.h"
 #include "frmmain.h"
 #include "guard.h"
@@ -33,6 +34,11 @@ private:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Libraries come from the system folder only: never from beside a downloaded setup program.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // One setup at a time, before anything is written; held until the program ends.
+    const instalio::ScopedHandle oneSetup = instalio::TakeSetupMutex();
+    if (!oneSetup.valid()) {
+        return 1;
+    }
     instalio::ui::FormClock clock;
     instalio::SetEngineClock(&clock);
     Wizard wizard;

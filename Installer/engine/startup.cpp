@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "config.h"
+#include "errorbox.h"
 #include "language.h"
 #include "libraries.h"
 #include "owners.h"
@@ -23,6 +24,21 @@ void ShowCheckMessage(const char* key) {
 }
 
 } // namespace
+
+ScopedHandle TakeSetupMutex() {
+    ScopedHandle mutex(CreateMutexA(nullptr, FALSE, kSetupMutexName));
+    const DWORD error = GetLastError();
+    if (mutex.valid() && error != ERROR_ALREADY_EXISTS) {
+        return mutex;
+    }
+    // A copy of another user holds it where this one may not open it.
+    if (mutex.valid() || error == ERROR_ACCESS_DENIED) {
+        ShowSystemError("The setup program is already running.", ERROR_SINGLE_INSTANCE_APP);
+    } else {
+        ShowSystemError("Could not check whether the setup program is already running.", error);
+    }
+    return ScopedHandle();
+}
 
 void Main(MainWindow& window) {
     InitControls();

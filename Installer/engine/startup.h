@@ -2,6 +2,8 @@
 // checks, the two control files in the system folder, the configuration, then the wizard.
 #pragma once
 
+#include "owners.h"
+
 namespace instalio {
 
 // What start-up needs of the wizard window.
@@ -16,6 +18,12 @@ public:
     // Shows the window modeless, with no owner.
     virtual void Show() = 0;
 };
+
+// One setup at a time per machine: copies share the work folder, its scratch folder and the
+// system folder. Takes the named mutex of the global namespace that every copy takes before it
+// writes anything; the caller holds it until the program ends. When another copy holds it (or
+// it cannot be taken), the error box, and an invalid handle: the program then ends.
+ScopedHandle TakeSetupMutex();
 
 // The program's entry: each step runs only when every step before it passed; the first that
 // fails ends start-up, before a window exists.
@@ -35,6 +43,9 @@ bool CheckFramework();
 bool InstallControls();
 // Loads the wizard window, shows it modeless (the hourglass meanwhile).
 void ShowMain(MainWindow& window);
+
+// The name of the mutex that one running copy holds.
+constexpr const char* kSetupMutexName = "Global\\OstrevantInstallerSetup";
 
 // The file names of the two control files the program carries as DLLS resources.
 constexpr const char* kCommonControlsFile = "VMCOMCTL.OCX";

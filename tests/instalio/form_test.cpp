@@ -169,21 +169,30 @@ TEST_F(FormLayer, FailureInAHandlerIsReportedAndDoesNotCrossTheWindowSystem) {
     EXPECT_TRUE(IsWindow(form.Hwnd()));
 }
 
-TEST_F(FormLayer, ClickedUserControlTakesTheFocusBeforeItsClick) {
+// A press on a button or a check box, which act on no key, takes the focus from the control
+// that has it, whose LostFocus runs before the Click; the focus goes to the window itself.
+TEST_F(FormLayer, APressOnAButtonTakesTheFocusAwayBeforeItsClick) {
     ui::Texto txtPath{form, "txtPath"};
     ui::Boton cmdNext{form, "cmdNext"};
+    ui::Check chkBox{form, "chkBox"};
     form.rows = {
         {"txtPath", "", 150, 150, 2400, 255, {.Properties = {{"forecolor", "0"}}}},
         {"cmdNext", "", 150, 900, 1560, 405, {.Properties = {{"text", "Next"}}}},
+        {"chkBox", "", 150, 1500, 195, 195, {}},
     };
     txtPath.LostFocus = [&] { log.push_back("txtPath.LostFocus"); };
     cmdNext.Click = [&] { log.push_back("cmdNext.Click"); };
+    chkBox.Click = [&] { log.push_back("chkBox.Click"); };
     form.Show();
-    MouseClick(ScreenCentre(form.Hwnd(), txtPath.HostRect()));
-    EXPECT_EQ(GetFocus(), txtPath.tbTexto.Window());
-    MouseClick(ScreenCentre(form.Hwnd(), cmdNext.HostRect()));
-    EXPECT_EQ(log, (std::vector<std::string>{"txtPath.LostFocus", "cmdNext.Click"}));
-    EXPECT_EQ(GetFocus(), cmdNext.Window());
+    for (const ui::UserControl* pressed : std::vector<const ui::UserControl*>{&cmdNext, &chkBox}) {
+        SCOPED_TRACE(pressed->Name());
+        log.clear();
+        MouseClick(ScreenCentre(form.Hwnd(), txtPath.HostRect()));
+        EXPECT_EQ(GetFocus(), txtPath.tbTexto.Window());
+        MouseClick(ScreenCentre(form.Hwnd(), pressed->HostRect()));
+        EXPECT_EQ(log, (std::vector<std::string>{"txtPath.LostFocus", pressed->Name() + ".Click"}));
+        EXPECT_EQ(GetFocus(), form.Hwnd());
+    }
 }
 
 TEST_F(FormLayer, SecondPressOfADoubleClickRaisesDblClickAndNoClick) {
@@ -231,12 +240,26 @@ TEST_F(FormLayer, SecondPressOfADoubleClickRaisesDblClickAndNoClick) {
     EXPECT_TRUE(chkBox.Checked());
 }
 
+// A press that a disabled button took does not make the next press on it, enabled by then,
+// the second half of a double click: that press is a click of its own.
+TEST_F(FormLayer, APressOnADisabledButtonAndOneOnceItIsEnabledMakeOneClick) {
+    ui::Boton cmdClose{form, "cmdClose"};
+    form.rows = {
+        {"cmdClose", "", 150, 600, 1560, 405, {.Properties = {{"enabled", "0"}}}},
+    };
+    cmdClose.Click = [&] { log.push_back("cmdClose.Click"); };
+    form.Show();
+    DoubleClick(ScreenCentre(form.Hwnd(), cmdClose.HostRect()), [&] { cmdClose.SetEnabled(true); });
+    EXPECT_EQ(log, (std::vector<std::string>{"cmdClose.Click"}));
+}
+
 TEST_F(FormLayer, TabMovesTheFocusThroughTheTabOrder) {
     ui::Frame fraHidden{form, "fraHidden"};
     ui::Texto txtLast{form, "txtLast"};
-    ui::Boton cmdFirst{form, "cmdFirst"};
-    ui::Check chkSecond{form, "chkSecond"};
-    ui::Boton cmdOff{form, "cmdOff"};
+    ui::Texto txtFirst{form, "txtFirst"};
+    ui::Boton cmdNever{form, "cmdNever"};
+    ui::Texto txtSecond{form, "txtSecond"};
+    ui::Check chkNever{form, "chkNever"};
     ui::Texto txtHidden{form, "txtHidden"};
     ui::Barra barShown{form, "barShown"};
     ui::Label lblNone{form, "lblNone"};
@@ -244,9 +267,10 @@ TEST_F(FormLayer, TabMovesTheFocusThroughTheTabOrder) {
     form.rows = {
         {"fraHidden", "", 0, 1800, 1500, 400, {.Visible = false}},
         {"txtLast", "", 150, 150, 1500, 255, {.TabIndex = 4}},
-        {"cmdFirst", "", 150, 450, 1560, 405, {.TabIndex = 0}},
-        {"chkSecond", "", 150, 900, 195, 195, {.TabIndex = 1}},
-        {"cmdOff", "", 1650, 450, 1200, 405, {.TabIndex = 2, .Properties = {{"enabled", "0"}}}},
+        {"txtFirst", "", 150, 450, 1500, 255, {.TabIndex = 0}},
+        {"cmdNever", "", 1650, 450, 1200, 405, {.TabIndex = 1}},
+        {"txtSecond", "", 150, 900, 1500, 255, {.Enabled = false, .TabIndex = 2}},
+        {"chkNever", "", 1650, 900, 195, 195, {.TabIndex = 1}},
         {"txtHidden", "fraHidden", 0, 0, 1500, 255, {.TabIndex = 3}},
         {"barShown", "", 150, 1200, 1500, 210, {.TabIndex = 5}},
         {"lblNone", "", 150, 1500, 1500, 210, {.Caption = "no focus", .TabIndex = 6}},
@@ -265,33 +289,34 @@ TEST_F(FormLayer, TabMovesTheFocusThroughTheTabOrder) {
         }
         return focus == form.Hwnd() ? "form" : "elsewhere";
     };
+    // Buttons, check boxes and bars take no focus; nor do disabled or hidden controls.
     std::vector<std::string> forwards;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         KeyPress(VK_TAB);
         forwards.push_back(focused());
     }
-    EXPECT_EQ(forwards, (std::vector<std::string>{"cmdFirst", "chkSecond", "txtLast",
-                                                  "txtUnordered", "cmdFirst"}));
+    EXPECT_EQ(forwards,
+              (std::vector<std::string>{"txtFirst", "txtLast", "txtUnordered", "txtFirst"}));
     std::vector<std::string> backwards;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         ShiftKeyPress(VK_TAB);
         backwards.push_back(focused());
     }
-    EXPECT_EQ(backwards,
-              (std::vector<std::string>{"txtUnordered", "txtLast", "chkSecond", "cmdFirst"}));
+    EXPECT_EQ(backwards, (std::vector<std::string>{"txtUnordered", "txtLast", "txtFirst"}));
 
     // A text box takes the focus into its edit field, and the key types no tab there.
-    KeyPress(VK_TAB);
     KeyPress(VK_TAB);
     EXPECT_EQ(GetFocus(), txtLast.tbTexto.Window());
     EXPECT_EQ(txtLast.Text(), "Texto");
     // Controls shown or enabled later join the order where they stand.
     fraHidden.SetVisible(true);
-    cmdOff.SetEnabled(true);
+    txtSecond.SetElementEnabled(true);
     ShiftKeyPress(VK_TAB);
     EXPECT_EQ(focused(), "txtHidden");
     ShiftKeyPress(VK_TAB);
-    EXPECT_EQ(focused(), "cmdOff");
+    EXPECT_EQ(focused(), "txtSecond");
+    ShiftKeyPress(VK_TAB);
+    EXPECT_EQ(focused(), "txtFirst");
 }
 
 TEST_F(FormLayer, ModalFormReturnsWhenHiddenAndBlocksItsOwner) {

@@ -190,6 +190,21 @@ TEST_F(ImageComboTest, UpAndDownSelectEntryAfterEntryAndKeepTheListOpen) {
     EXPECT_TRUE(cmbTest.ListOpen());
 }
 
+// Closed by a mouse choice, the list keeps no focus: an arrow key then changes nothing.
+TEST_F(ImageComboTest, AfterAMouseChoiceTheClosedListTakesNoKeys) {
+    ClickStrip(kArrow);
+    ClickEntry(2);
+    ASSERT_FALSE(cmbTest.ListOpen());
+    Taken();
+    EXPECT_NE(GetFocus(), cmbTest.Lista->Hwnd());
+    KeyPress(VK_DOWN);
+    KeyPress(VK_UP);
+    KeyPress(VK_UP);
+    EXPECT_TRUE(Taken().empty());
+    EXPECT_EQ(cmbTest.SelectedIndex(), "1");
+    EXPECT_FALSE(cmbTest.ListOpen());
+}
+
 TEST_F(ImageComboTest, EachStripClickTurnsTheListOverWithoutSelecting) {
     cmbTest.SetSelectedIndex("1");
     Taken();

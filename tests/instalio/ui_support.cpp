@@ -164,10 +164,13 @@ void MouseClick(POINT screen, int button) {
     MouseUp(button);
 }
 
-void DoubleClick(POINT screen) {
+void DoubleClick(POINT screen, const std::function<void()>& between) {
     MouseMove(screen);
     Press(1, false);
     MouseUp(1);
+    if (between) {
+        between();
+    }
     Press(1, true);
     MouseUp(1);
 }
@@ -183,6 +186,14 @@ void ShiftKeyPress(WORD virtualKey) {
     SendKey(virtualKey, true);
     SendKey(virtualKey, false);
     SendKey(VK_SHIFT, false);
+    Settle();
+}
+
+void AltKeyPress(WORD virtualKey) {
+    SendKey(VK_MENU, true);
+    SendKey(virtualKey, true);
+    SendKey(virtualKey, false);
+    SendKey(VK_MENU, false);
     Settle();
 }
 

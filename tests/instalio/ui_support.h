@@ -37,10 +37,13 @@ void MouseMove(POINT screen);
 void MouseDown(int button = 1);
 void MouseUp(int button = 1);
 void MouseClick(POINT screen, int button = 1);
-void DoubleClick(POINT screen);
+// Two presses within the double-click time; `between` runs after the first release.
+void DoubleClick(POINT screen, const std::function<void()>& between = {});
 void KeyPress(WORD virtualKey);
 // A key pressed with Shift held down.
 void ShiftKeyPress(WORD virtualKey);
+// A key pressed with Alt held down.
+void AltKeyPress(WORD virtualKey);
 // Types `text` (ASCII) as key presses.
 void TypeText(const std::string& text);
 

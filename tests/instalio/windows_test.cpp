@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,43 +61,81 @@ protected:
     ProgramPump pump;
 };
 
-TEST_F(Windows, TheDialogTabsBetweenItsTwoButtons) {
-    ui::FrmDialog dialog;
-    dialog.Show();
-    EXPECT_EQ(Tabs(dialog, 3), (Names{"cmdAceptar", "cmdSalir", "cmdAceptar"}));
-    EXPECT_EQ(Tabs(dialog, 2, true), (Names{"cmdSalir", "cmdAceptar"}));
-}
-
-TEST_F(Windows, TheFolderChooserTabsFromTheTreeToItsButtons) {
+// Only the controls that act on keys take the focus: the language list, the path box and the
+// chooser's tree. Tab and Shift+Tab go round among those on show, into the window that takes
+// the keys (and shows the focus); a window or section without one keeps the focus on itself.
+TEST_F(Windows, TabAndShiftTabGoRoundTheControlsThatActOnKeysOnly) {
     TestForm host;
     ui::Texto txtPath{host, "txtPath"};
     host.Load();
+    ui::FrmMain wizard;
     ui::FrmFolders folders{txtPath};
-    folders.Show();
-    ASSERT_EQ(GetFocus(), folders.TreeFolder1.TreeView1->Hwnd()) << "the tree starts with it";
-    EXPECT_EQ(Tabs(folders, 3), (Names{"cmdAceptar", "cmdSalir", "TreeFolder1"}));
-    EXPECT_EQ(GetFocus(), folders.TreeFolder1.TreeView1->Hwnd()) << "into the tree itself";
-    EXPECT_EQ(Tabs(folders, 2, true), (Names{"cmdSalir", "cmdAceptar"}));
+    ui::FrmDialog dialog;
+    struct Case {
+        const char* where;
+        ui::Form& form;
+        std::function<void()> show;
+        std::string control; // where every press of Tab and of Shift+Tab leaves the focus
+        std::function<HWND()> window;
+    };
+    auto section = [&](std::int16_t index) {
+        return [&wizard, index] {
+            wizard.Show();
+            wizard.DibujarSeccion(index);
+            SetFocus(wizard.Hwnd()); // as a click on Next or Back leaves it
+        };
+    };
+    auto list = [&] { return wizard.cmbLanguages.Lista->Hwnd(); };
+    auto edit = [&] { return wizard.txtPath.tbTexto.Window(); };
+    auto tree = [&] { return folders.TreeFolder1.TreeView1->Hwnd(); };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"section 0", wizard, section(0), "cmbLanguages", list},
+        {"section 1", wizard, section(1), "the form", [&] { return wizard.Hwnd(); }},
+        {"section 2", wizard, section(2), "txtPath", edit},
+        {"section 7", wizard, section(7), "the form", [&] { return wizard.Hwnd(); }},
+        {"the folder chooser", folders, [&] { folders.Show(); }, "TreeFolder1", tree},
+        {"the yes/no dialog", dialog, [&] { dialog.Show(); }, "the form", [&] { return dialog.Hwnd(); }},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        c.show();
+        for (bool backwards : {false, true}) {
+            EXPECT_EQ(Tabs(c.form, 3, backwards), Names(3, c.control)) << backwards;
+            EXPECT_EQ(GetFocus(), c.window()) << backwards;
+        }
+        c.form.Hide();
+    }
+    // Tab opens the language list, with the focus in it; a click on Next closes it.
+    wizard.Show();
+    wizard.DibujarSeccion(0);
+    KeyPress(VK_TAB);
+    EXPECT_TRUE(wizard.cmbLanguages.ListOpen());
+    MouseClick(ScreenCentre(wizard.Hwnd(), wizard.cmdSiguiente.HostRect()));
+    EXPECT_FALSE(wizard.cmbLanguages.ListOpen());
+    EXPECT_EQ(SeccionActual, 1);
+    EXPECT_EQ(GetFocus(), wizard.Hwnd());
 }
 
-TEST_F(Windows, TheWizardTabsThroughTheButtonsThenTheSectionsControls) {
-    ui::FrmMain wizard;
-    wizard.Show();
-    // Section 0: Back is disabled.
-    EXPECT_EQ(Tabs(wizard, 4), (Names{"cmdSiguiente", "cmdSalir", "cmbLanguages", "cmdSiguiente"}));
-    wizard.DibujarSeccion(1);
-    EXPECT_EQ(Tabs(wizard, 4, true),
-              (Names{"cmdAnterior", "chkUpdate", "cmdSalir", "cmdSiguiente"}));
-    wizard.DibujarSeccion(2);
-    EXPECT_EQ(Tabs(wizard, 5),
-              (Names{"cmdSalir", "txtPath", "cmdRuta", "cmdAnterior", "cmdSiguiente"}));
-    KeyPress(VK_TAB);
-    KeyPress(VK_TAB);
-    EXPECT_EQ(GetFocus(), wizard.txtPath.tbTexto.Window()) << "into the path box's edit field";
-    wizard.DibujarSeccion(7);
-    SetFocus(wizard.cmdSalir.Hwnd()); // Finish, where a click would have left it
-    EXPECT_EQ(Tabs(wizard, 6),
-              (Names{"Check1", "Check2", "Check3", "Check4", "cmdSalir", "Check1"}));
+// Alt+F4 cancels the folder chooser wherever the focus is.
+TEST_F(Windows, AltF4CancelsTheFolderChooserWhereverTheFocusIs) {
+    TestForm host;
+    ui::Texto txtPath{host, "txtPath"};
+    host.Load();
+    txtPath.SetText("C:\\Program Files\\Tavrin\\");
+    ui::FrmFolders folders{txtPath};
+    for (bool inTree : {true, false}) {
+        SCOPED_TRACE(inTree ? "in the tree" : "on the window");
+        folders.Show();
+        ASSERT_EQ(GetFocus(), folders.TreeFolder1.TreeView1->Hwnd());
+        if (!inTree) {
+            SetFocus(folders.Hwnd());
+        }
+        AltKeyPress(VK_F4);
+        EXPECT_FALSE(IsWindowVisible(folders.Hwnd()));
+        EXPECT_EQ(txtPath.Text(), "C:\\Program Files\\Tavrin\\");
+    }
 }
 
 // Each window takes the outline of its picture when it loads, and a press on its background

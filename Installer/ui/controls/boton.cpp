@@ -29,6 +29,7 @@ Description Constituents() {
 Boton::Boton(HostContainer& owner, std::string name) : UserControl(owner, std::move(name)) {
     ApplyDescription(Constituents());
     SetTransparent(true);
+    SetCanGetFocus(false); // no key acts on it
     lblAccion.ElementClick = [this] {
         if (Click) {
             Click();

@@ -1,7 +1,7 @@
 // The picture button: a strip of fixed height drawn from a left cap, a stretched middle and a
 // right cap, with an icon and a caption on top and a hand pointer over the whole strip. It is
-// operated with the mouse only and raises Click. Disabled, it shows its disabled icon and a
-// grey caption and raises nothing.
+// operated with the mouse only (it takes no keyboard focus) and raises Click. Disabled, it shows
+// its disabled icon and a grey caption and raises nothing.
 #pragma once
 
 #include "image.h"
@@ -24,9 +24,6 @@ public:
     void SetIconDisabled(PicturePtr icon);
 
     std::function<void()> Click;
-
-    // Tab passes over a disabled button. An enabled one takes the focus, but no key presses it.
-    bool TakesFocus() const override { return m_Enabled && UserControl::TakesFocus(); }
 
     Image Image1{*this, "Image1"};
     Image Image2{*this, "Image2"};

@@ -22,6 +22,7 @@ Description Constituents() {
 Check::Check(HostContainer& owner, std::string name) : UserControl(owner, std::move(name)) {
     ApplyDescription(Constituents());
     SetControlBackColor(kMarginColor);
+    SetCanGetFocus(false); // no key acts on it
     check.ElementClick = [this] { check_Click(); };
 }
 

@@ -1,6 +1,6 @@
 // The picture check box: a 13 x 13-pixel square showing an empty box or a box with a green
 // tick. A click raises Click first and then turns the state over. It has no caption (a label
-// of the host stands beside it) and is operated with the mouse only.
+// of the host stands beside it) and is operated with the mouse only: it takes no keyboard focus.
 #pragma once
 
 #include "image.h"

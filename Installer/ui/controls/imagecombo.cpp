@@ -39,6 +39,7 @@ ImageCombo::ImageCombo(HostContainer& owner, std::string name)
     : UserControl(owner, std::move(name)) {
     ApplyDescription(Constituents());
     SetControlBackColor(kBackColor);
+    SetCanGetFocus(false); // a press takes no focus: its click opens the list, which takes it
     for (Element* strip : std::initializer_list<Element*>{&Boton, &Icono, &Image1, &lblTexto}) {
         strip->ElementClick = [this] { ShowList(!m_ListOpen); };
     }
@@ -55,6 +56,17 @@ void ImageCombo::UserControl_Initialize() {
     Lista->KeyDown = [this](std::int16_t& KeyCode, std::int16_t&) { Lista_KeyDown(KeyCode); };
     Lista->ItemClick = [this](const ocx::ListItem& Item) { Lista_ItemClick(Item); };
     WatchFocus(Lista->Hwnd());
+}
+
+void ImageCombo::UserControl_GotFocus() {
+    if (Lista == nullptr) {
+        return;
+    }
+    if (m_ListOpen) {
+        Lista->SetFocus();
+    } else {
+        ShowList(true);
+    }
 }
 
 void ImageCombo::SetText(const std::string& text) {
@@ -107,6 +119,10 @@ void ImageCombo::ShowList(bool Open) {
     } else {
         Borde2.SetVisible(false);
         SetHeight(kClosedHeight);
+        // The closed list lies outside the control, unseen: it keeps no keys.
+        if (HasFocus()) {
+            PassFocusToForm();
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 // the selected entry's icon and text with a drop arrow; a click on the strip opens the list
 // below it. A mouse choice selects and closes; Up and Down select entry after entry and leave
 // the list open. Every change of the selection raises IndexChanged.
+//
+// Keys act only in the open list, so only the open list holds the keyboard focus: Tab opens the
+// list with the focus in it, and the list gives the focus to the form when it closes.
 #pragma once
 
 #include "image.h"
@@ -40,6 +43,9 @@ public:
     std::function<void()> IndexChanged;
 
     bool ListOpen() const { return m_ListOpen; }
+    // Tab reaches the control; a press on the strip does not take the focus first (its click
+    // opens the list, and the list takes it).
+    bool TakesFocus() const override { return Hwnd() != nullptr; }
 
     Image Boton{*this, "Boton"};
     Shape Borde1{*this, "Borde1"};
@@ -56,6 +62,8 @@ protected:
     void UserControl_WriteProperties(PropertyBag& bag) const override;
     void UserControl_Resize() override;
     void UserControl_ExitFocus() override { ShowList(false); }
+    // The focus that reaches the control (Tab) opens the list and goes into it.
+    void UserControl_GotFocus() override;
 
 private:
     void ShowList(bool Open);

@@ -210,6 +210,9 @@ void HostContainer::Unregister(Element& element) {
     if (pressed_ == &element) {
         pressed_ = nullptr;
     }
+    if (firstPress_ == &element) {
+        firstPress_ = nullptr;
+    }
 }
 
 void HostContainer::PaintWindow() {
@@ -236,6 +239,13 @@ void HostContainer::ButtonDown(int button, LPARAM position, bool secondPress) {
     POINT point{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
     Element* hit = HitTest(point);
     int shift = ShiftState();
+    if (button == kLeftButton) {
+        // The second press of a double click is one only when the first went to the same
+        // element and was taken by it: after a press that met a disabled element (or another
+        // one), it is a press of its own.
+        const Element* first = std::exchange(firstPress_, nullptr);
+        secondPress = secondPress && hit != nullptr && hit == first;
+    }
     if (hit == nullptr) {
         // On the background the second press of a double click is a press like the first.
         BackgroundMouseDown(button, shift, Twips(point.x), Twips(point.y));
@@ -248,6 +258,7 @@ void HostContainer::ButtonDown(int button, LPARAM position, bool secondPress) {
     if (button == kLeftButton) {
         pressed_ = hit;
         secondPress_ = secondPress;
+        firstPress_ = secondPress ? nullptr : hit;
         SetCapture(hwnd_);
     }
     if (secondPress) {

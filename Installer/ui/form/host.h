@@ -88,8 +88,9 @@ private:
 
     std::vector<Element*> elements_; // every element of this host, in registration order
     HWND hwnd_ = nullptr;
-    Element* pressed_ = nullptr; // the element the left button went down on
-    bool secondPress_ = false;   // that press was the second of a double click
+    Element* pressed_ = nullptr;    // the element the left button went down on
+    bool secondPress_ = false;      // that press was the second of a double click
+    Element* firstPress_ = nullptr; // the element that took the last first press (left button)
 };
 
 } // namespace instalio::ui

@@ -1,5 +1,6 @@
 #include "pump.h"
 
+#include "closekey.h"
 #include "taborder.h"
 
 namespace instalio::ui {
@@ -9,7 +10,7 @@ void DoEvents() {
 }
 
 void RunEvent(MSG& message) {
-    if (HandleTabKey(message)) {
+    if (HandleTabKey(message) || HandleCloseKey(message)) {
         return;
     }
     TranslateMessage(&message);

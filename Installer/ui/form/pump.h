@@ -11,8 +11,9 @@ namespace instalio::ui {
 // the engine and the windows pump in one way).
 void DoEvents();
 
-// Runs one event: the Tab key moves the focus within a form (taborder.h); every other event
-// is translated and goes to its window. Every message loop of the program runs its events so.
+// Runs one event: the Tab key moves the focus within a form (taborder.h), Alt+F4 asks its form
+// to close (closekey.h); every other event is translated and goes to its window. Every message
+// loop of the program runs its events so.
 void RunEvent(MSG& message);
 
 // The message loop of the program: runs events until the quit request; returns its code.

@@ -48,6 +48,9 @@ void MoveFocus(const Form& form, bool backwards) {
                                     : (backwards ? count : -1);
     for (int step = 1; step <= count; ++step) {
         const int next = ((at + (backwards ? -step : step)) % count + count) % count;
+        if (next == at) {
+            return; // round to the control that has the focus: it keeps it
+        }
         if (CanTakeFocusNow(*order[static_cast<std::size_t>(next)])) {
             SetFocus(order[static_cast<std::size_t>(next)]->Window());
             return;

@@ -83,8 +83,21 @@ void UserControl::PaintHostBackground(HDC dc, const RECT& clip) const {
 }
 
 void UserControl::BeforeMouseDown() {
-    if (canGetFocus_ && !focusInside_ && IsWindowEnabled(Hwnd())) {
+    if (focusInside_ || !IsWindowEnabled(Hwnd())) {
+        return;
+    }
+    if (canGetFocus_) {
         SetFocus(Hwnd());
+    } else {
+        PassFocusToForm();
+    }
+}
+
+void UserControl::PassFocusToForm() const {
+    HWND form = GetAncestor(Hwnd(), GA_ROOT);
+    HWND focus = GetFocus();
+    if (form != nullptr && focus != nullptr && focus != form && IsChild(form, focus)) {
+        SetFocus(form);
     }
 }
 

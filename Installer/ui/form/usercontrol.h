@@ -1,8 +1,11 @@
 // The base of the custom controls: a child window of its host that owns constituent elements.
 // It reads its public properties from the property bag of its host's saved description when it
-// is created, writes them back on request, and tells its host which property changed. Like the
-// controls of the original form system it takes the focus when clicked, so that the control
-// that had the focus sees it leave before this control's click runs.
+// is created, writes them back on request, and tells its host which property changed.
+//
+// Only controls that act on keys take the keyboard focus. Such a control takes it when clicked
+// or reached by Tab. A press on one that takes none (a button, a check box) still takes the
+// focus away from the control that has it, to the form itself, so that control sees it leave
+// before this control's click runs.
 #pragma once
 
 #include "host.h"
@@ -41,8 +44,10 @@ protected:
     void SetTransparent(bool transparent);
     // The cursor over the control where no constituent has its own.
     void SetControlPointer(HCURSOR cursor) { controlPointer_ = cursor; }
-    // Whether a click or Tab gives the control the focus.
+    // Whether a click (and, unless TakesFocus says otherwise, Tab) gives the control the focus.
     void SetCanGetFocus(bool canGetFocus) { canGetFocus_ = canGetFocus; }
+    // Gives the focus, when it is on a control of this control's form, to the form itself.
+    void PassFocusToForm() const;
     // Follows the focus of a constituent window that the control did not make itself (the
     // windows of a control library), so that the control knows when the focus leaves it.
     void WatchFocus(HWND window);

@@ -673,6 +673,15 @@ class Wizard:
         """Waits for the program to end; returns its exit code."""
         return self.process.wait(timeout=timeout)
 
+    def interrupt(self):
+        """Close answered Yes (before section 5), then Finish on section 8; returns the exit
+        code."""
+        self.click("cmdSalir", settle=False)
+        self.dialog(DIALOG_TITLE).click(DIALOG["cmdAceptar"])
+        self.wait_section(8)
+        self.click("cmdSalir", settle=False)
+        return self.wait_end()
+
 
 def kill(process):
     if process and process.poll() is None:

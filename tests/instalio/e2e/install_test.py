@@ -12,6 +12,7 @@ from driver import UNINSTALL_KEY
 
 MARKER = "FROM-THE-DOWNLOAD-SERVER.txt"
 LINKS = ("Check1", "Check2", "Check3", "Check4")
+CONTROL_FILES = ("VMCOMCTL.OCX", "MSINETVM.OCX")
 
 
 class Installation(driver.ScenarioCase):
@@ -282,6 +283,42 @@ class Installation(driver.ScenarioCase):
 
         self.assertEqual(self.servers.log, [])
         self.assertInstalled("C:\\Setup\\foo\\", "en", 0)
+
+    def test_one_setup_at_a_time(self):
+        # A second copy started while the first shows section 2 is refused and writes nothing;
+        # the first then installs whole, and a copy started after it has ended runs.
+        wizard = self.wizard()
+        wizard.click("cmdSiguiente")
+        wizard.click("chkUpdate")
+        wizard.click("cmdSiguiente")
+        controls = [self.sandbox.system_folder() / name for name in CONTROL_FILES]
+        written = [(path.stat().st_ino, path.stat().st_mtime_ns) for path in controls]
+        work = self.sandbox.temp_folder() / "Ostrevant"
+        self.assertFalse(work.exists())
+
+        second = self.sandbox.start()
+        try:
+            boxes = self.sandbox.boxes(wait=30)
+            self.assertEqual(len(boxes), 1, boxes)
+            self.assertEqual(boxes[0][0], "Error")
+            self.assertTrue(boxes[0][1].startswith("The setup program is already running.\n"),
+                            boxes)
+            self.sandbox.boxes(ok=True)
+            self.assertEqual(second.wait(timeout=30), 1)
+        finally:
+            driver.kill(second)
+        screen = self.sandbox.screen()
+        self.assertEqual([title for _, title in screen.windows()].count(driver.MAIN_TITLE), 1)
+        self.assertEqual([(path.stat().st_ino, path.stat().st_mtime_ns) for path in controls],
+                         written)
+        self.assertFalse(work.exists())
+
+        self.install(wizard)
+        self.finish_without_links(wizard)
+        self.assertInstalled("C:\\Program Files\\" + self.name + "\\", "en", 0)
+
+        self.start()
+        self.assertEqual(self.wizard().interrupt(), 0)
 
     def captions(self, key):
         return [entry.split(",", 1)[1] for entry in self.build.lists.get(key, [])]

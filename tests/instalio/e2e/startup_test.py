@@ -1,13 +1,15 @@
-"""Start-up of the real setup program: a machine that fails a check, and a control library that
-cannot be used. Each shows only its own message box, writes nothing and ends the program before
-the wizard opens."""
+"""Start-up of the real setup program: a machine that fails a check, a control library that
+cannot be used, and a second copy while one runs. Each shows only its own message box, writes
+nothing and ends the program before the wizard opens."""
 
+import time
 import unittest
 
 import driver
 from driver import FRAMEWORK_KEY, MAIN_TITLE
 
 CONTROL_FILES = ("VMCOMCTL.OCX", "MSINETVM.OCX")
+ALREADY_RUNNING = "The setup program is already running.\n"
 
 
 class StartUp(driver.ScenarioCase):
@@ -71,6 +73,45 @@ class StartUp(driver.ScenarioCase):
             for name in CONTROL_FILES:
                 (self.sandbox.system_folder() / name).unlink(missing_ok=True)
             self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
+
+    def test_two_copies_started_together_leave_one_wizard(self):
+        self.sandbox.reg("add", FRAMEWORK_KEY, "/f", "/reg:32")
+        copies = []
+        try:
+            copies = [self.sandbox.start(), self.sandbox.start()]
+            boxes = self.sandbox.boxes(wait=30)
+            self.assertEqual(len(boxes), 1, boxes)
+            self.assertEqual(boxes[0][0], "Error")
+            self.assertTrue(boxes[0][1].startswith(ALREADY_RUNNING), boxes)
+            screen = self.sandbox.screen()
+            self.assertIsNotNone(screen.find(MAIN_TITLE, timeout=30))
+            self.sandbox.boxes(ok=True)
+            ended = wait_for_one_to_end(copies)
+            self.assertEqual(ended.returncode, 1)
+            self.assertEqual([title for _, title in screen.windows()].count(MAIN_TITLE), 1)
+            (left,) = [copy for copy in copies if copy is not ended]
+            self.assertIsNone(left.poll())
+
+            # The copy that runs is the whole wizard.
+            self.process = left
+            self.assertEqual(self.wizard().interrupt(), 0)
+        finally:
+            for copy in copies:
+                driver.kill(copy)
+            for name in CONTROL_FILES:
+                (self.sandbox.system_folder() / name).unlink(missing_ok=True)
+            self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
+
+
+def wait_for_one_to_end(processes, timeout=30.0):
+    """The first of `processes` to end, waiting up to `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for process in processes:
+            if process.poll() is not None:
+                return process
+        time.sleep(0.1)
+    raise AssertionError("no copy ended")
 
 
 if __name__ == "__main__":
