@@ -1,6 +1,7 @@
 #include "cabinet.h"
 
 #include "clock.h"
+#include "folders.h"
 #include "owners.h"
 #include "process.h"
 #include "resources.h"
@@ -35,25 +36,50 @@ bool HasWholeLength(const std::string& path) {
            length >= kCabinetHeaderBytes && length == declared;
 }
 
+// True when the file at `path` holds exactly `bytes`.
+bool HoldsExactly(const std::string& path, const std::string& bytes) {
+    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.valid() || !GetFileSizeEx(file.get(), &size) ||
+        static_cast<std::uint64_t>(size.QuadPart) != bytes.size()) {
+        return false;
+    }
+    std::string held(bytes.size(), '\0');
+    DWORD got = 0;
+    return ReadFile(file.get(), held.data(), static_cast<DWORD>(held.size()), &got, nullptr) &&
+           got == held.size() && held == bytes;
+}
+
+// Puts the carried extraction tool at `tool`. A file there that is the tool already is kept:
+// it may be running (another check, an installation), which a write would not be allowed.
+bool PutTool(const std::string& tool) {
+    std::string bytes;
+    return ReadResource("EXTRACT", "DLLS", bytes) == ERROR_SUCCESS &&
+           (HoldsExactly(tool, bytes) || WriteWholeFile(tool, bytes) == ERROR_SUCCESS);
+}
+
 } // namespace
 
 bool IsWholeCabinet(const std::string& path) {
-    const std::size_t cut = path.find_last_of('\\');
-    if (cut == std::string::npos || !HasWholeLength(path)) {
+    if (!HasWholeLength(path)) {
         return false;
     }
-    const std::string tool = path.substr(0, cut + 1) + "extract32.exe";
-    std::string bytes;
+    // The tool runs from the system folder, where the installation runs it too. In a folder of
+    // the user (the work folder), any program of the user could replace it, or put a library
+    // beside it, before it runs with the setup program's rights.
+    const std::string folder = SystemDirectory();
+    if (folder.empty()) {
+        return false;
+    }
+    const std::string tool = folder + "extract32.exe";
     DWORD exitCode = 1;
     // On the platform's own pump and waits, not the engine's clock: the check is not one of the
     // update check's pauses and pumps that the engine's clock runs.
-    const bool ran =
-        ReadResource("EXTRACT", "DLLS", bytes) == ERROR_SUCCESS &&
-        WriteWholeFile(tool, bytes) == ERROR_SUCCESS &&
-        RunHidden("\"" + tool + "\" /T \"" + path + "\"", ChildOutput::None,
-                  kCabinetCheckMilliseconds, SystemClock(), exitCode) == ChildEnd::Ended;
-    DeleteFileA(tool.c_str());
-    return ran && exitCode == 0;
+    return PutTool(tool) &&
+           RunHidden("\"" + tool + "\" /T \"" + path + "\"", ChildOutput::None,
+                     kCabinetCheckMilliseconds, SystemClock(), exitCode) == ChildEnd::Ended &&
+           exitCode == 0;
 }
 
 } // namespace instalio

@@ -41,13 +41,61 @@ const FileNameRule& RuleFor(const std::string& fileName) {
     return FileNameRules().back();
 }
 
+// What an exit code of the extraction tool says, and the system error code that says the same.
+struct ExtractionFailure {
+    DWORD exitCode;
+    std::int32_t error;
+    const char* reason;
+};
+
+// clang-format off
+const ExtractionFailure kExtractionFailures[] = {
+    {1, ERROR_BAD_ARGUMENTS, "the extraction tool did not take its command line"},
+    {2, ERROR_READ_FAULT,    "it cannot be read, or it holds no file"},
+    {3, ERROR_WRITE_FAULT,   "some of its files could not be written (a file of that name is in "
+                             "use or cannot be replaced, the disk is full, or a name is refused)"},
+    {4, ERROR_FILE_CORRUPT,  "it is damaged"},
+};
+// clang-format on
+
+RunTimeFailure ExtractionFailed(const std::string& cabinet, DWORD exitCode) {
+    for (const ExtractionFailure& failure : kExtractionFailures) {
+        if (failure.exitCode == exitCode) {
+            return {failure.error, "Could not extract " + cabinet + ": " + failure.reason};
+        }
+    }
+    return {ERROR_INTERNAL_ERROR, "Could not extract " + cabinet +
+                                      ": the extraction tool ended with code " +
+                                      std::to_string(exitCode)};
+}
+
+// Moves the cabinet `cabName` from the work folder into `folder`, extracts it there and removes
+// it. A cabinet that does not extract in full goes back to the work folder, so that the repeated
+// run of the installation tries it again, and the failure passes on.
+void ExtractFromWorkFolder(const Folders& folders, const std::string& folder,
+                           const std::string& cabName) {
+    MoveFileReplace(folders.work + cabName, folder + cabName);
+    try {
+        ExtractCab(folder, cabName);
+    } catch (const RunTimeFailure&) {
+        MoveFileReplace(folder + cabName, folders.work + cabName);
+        throw;
+    }
+    RemoveFile(folder + cabName, true);
+}
+
 // Cabinet 101 or 102: unpacked into the scratch folder, distributed into the system folder by
 // the file-name rules, then its libraries registered.
 void InstallLibraryCabinet(display::Surface& form, const Folders& folders,
                            const std::string& cabName, int cabinet) {
-    MoveFileReplace(folders.work + cabName, folders.scratch + cabName);
-    ExtractCab(folders.scratch, cabName);
-    RemoveFile(folders.scratch + cabName, true);
+    try {
+        ExtractFromWorkFolder(folders, folders.scratch, cabName);
+    } catch (const RunTimeFailure&) {
+        // What came out of a cabinet that did not extract in full is not distributed, neither
+        // now nor by the repeated run.
+        RemoveDirectory(folders.scratch, true);
+        throw;
+    }
     std::vector<std::string> registration;
     // The names are taken first: the moves change the folder being listed.
     for (const std::string& name : FilesIn(folders.scratch)) {
@@ -164,12 +212,26 @@ void ExtractCab(const std::string& Folder, const std::string& CabName) {
     if (EndsWith(folder, "\\")) {
         folder.pop_back();
     }
+    const std::string cabinet = Folder + CabName;
     const std::string tool = SystemProgram("extract32.exe");
+    DWORD code = ERROR_FILE_NOT_FOUND;
+    bool ran = false;
     if (tool.empty()) {
-        ShowSystemError("Extract file :" + Folder + "\\" + CabName, ERROR_FILE_NOT_FOUND);
+        ShowSystemError("Extract file :" + Folder + "\\" + CabName, code);
+    } else {
+        ran = ShellWait(tool + " /Y \"" + cabinet + "\" /L \"" + folder + "\" *.*", code);
+    }
+    // A cabinet that is not there (the repeated run of the installation finds none) leaves
+    // nothing to extract and is no failure; one that is there and did not extract in full is.
+    if ((ran && code == 0) || !fso::FileExists(cabinet)) {
         return;
     }
-    ShellWait(tool + " /Y \"" + Folder + CabName + "\" /L \"" + folder + "\" *.*");
+    if (!ran) {
+        throw RunTimeFailure{static_cast<std::int32_t>(code),
+                             "Could not extract " + cabinet +
+                                 ": the extraction tool cannot be started"};
+    }
+    throw ExtractionFailed(cabinet, code);
 }
 
 void InstallProduct() {
@@ -208,9 +270,7 @@ void InstallProduct() {
 
     form.lblInstallInfo().SetCaption(GetText("install_extract"));
     if (workFolder) {
-        MoveFileReplace(folders.work + "103.cab", folders.target + "103.cab");
-        ExtractCab(folders.target, "103.cab");
-        RemoveFile(folders.target + "103.cab", true);
+        ExtractFromWorkFolder(folders, folders.target, "103.cab");
     }
 
     CopySideFile("data.ini", folders.target);

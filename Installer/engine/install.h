@@ -17,13 +17,18 @@ namespace instalio {
 // scratch folders are made real folders before use (CreateRealDirectory); a cabinet that would
 // pass through a link left in their place is not installed. Failures of the
 // helpers it calls are silent and the sequence goes on. A failure of its own operations (copying
-// a side file, writing a settings file) throws RunTimeFailure: it ends the sequence at that step,
-// leaves InstallingFlag set and passes back through DibujarSeccion(6) to CheckForUpdates, which
-// shows section 6 once more. Nothing without a wizard window.
+// a side file, writing a settings file) and a cabinet that does not extract in full throw
+// RunTimeFailure: it ends the sequence at that step, leaves InstallingFlag set and passes back
+// through DibujarSeccion(6) to CheckForUpdates, which shows section 6 once more. That cabinet
+// goes back to the work folder first, so that the repeated run extracts it again, and nothing of
+// it is distributed (cabinets 101 and 102: the scratch folder is removed). A cabinet missing
+// from the work folder is no failure. Nothing without a wizard window.
 void InstallProduct();
 
 // Runs the extraction tool of the system folder on the cabinet Folder & CabName (Folder ends in
-// "\") into Folder, and waits for it.
+// "\") into Folder, and waits for it. Throws RunTimeFailure, naming the cabinet and the reason,
+// when the cabinet is there and the tool did not extract it in full (its exit code is not 0) or
+// could not be started; a cabinet that is not there is no failure.
 void ExtractCab(const std::string& Folder, const std::string& CabName);
 
 // How a file of cabinet 101 or 102 reaches the system folder.

@@ -68,14 +68,18 @@ ChildEnd RunHidden(const std::string& commandLine, ChildOutput output, DWORD lim
     return ChildEnd::Ended;
 }
 
-bool ShellWait(const std::string& CommandLine) {
-    DWORD code = 0;
-    if (RunHidden(CommandLine, ChildOutput::Inherited, INFINITE, EngineClock(), code) ==
+bool ShellWait(const std::string& CommandLine, DWORD& ExitCode) {
+    if (RunHidden(CommandLine, ChildOutput::Inherited, INFINITE, EngineClock(), ExitCode) ==
         ChildEnd::NotStarted) {
-        ShowSystemError("Error in ShellWait() invoke: " + CommandLine, code);
+        ShowSystemError("Error in ShellWait() invoke: " + CommandLine, ExitCode);
         return false;
     }
     return true;
+}
+
+bool ShellWait(const std::string& CommandLine) {
+    DWORD code = 0;
+    return ShellWait(CommandLine, code);
 }
 
 std::string SystemProgram(const std::string& FileName) {

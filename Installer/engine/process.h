@@ -27,8 +27,10 @@ ChildEnd RunHidden(const std::string& commandLine, ChildOutput output, DWORD lim
 
 // Starts CommandLine as a new process with its window hidden and the program's standard handles,
 // then waits until it has ended (RunHidden, with no limit, on the engine's clock). True once it
-// has ended (its exit code is not passed on). When it cannot be started, shows
-// "Error in ShellWait() invoke: " CommandLine and returns false.
+// has ended; ExitCode receives its exit code. When it cannot be started, shows
+// "Error in ShellWait() invoke: " CommandLine and returns false (ExitCode: the error).
+bool ShellWait(const std::string& CommandLine, DWORD& ExitCode);
+// The same, for a caller that does not read the exit code.
 bool ShellWait(const std::string& CommandLine);
 
 // The start of a command line that runs the program FileName of the system folder: its full

@@ -171,12 +171,23 @@ TEST_F(ExtractTool, ADamagedCabinetLeavesTheFilesItCannotExtractAsTheyWere) {
     }
 }
 
-// /T decompresses every member and writes nothing: 0 for a whole cabinet, 4 for damage inside it,
-// 2 for one that cannot be read at all.
+// A stored cabinet of two good members with one of the name `name` between them.
+std::string WithMemberNamed(const std::string& name) {
+    return StoredCabinet({{"a.txt", "first"}, {name, "x"}, {"b.txt", "last"}});
+}
+
+// /T decompresses every member and writes nothing: 0 for a whole cabinet that extraction would
+// write in full, 4 for damage inside it, 3 for a member whose name extraction refuses, 2 for one
+// that cannot be read at all or holds no member.
 TEST_F(ExtractTool, TestModeTellsAWholeCabinetAndWritesNothing) {
     const std::string good = ReadFileBytes(Fixture("fx103.cab"));
     const std::string stored =
         StoredCabinet({{"a.txt", "first"}, {"b.txt", std::string(70000, 'b')}});
+    const std::string longest(255, 'n'); // as long as a file system holds
+    std::string deep;                    // short folders, but longer than a path can be
+    while (deep.size() < MAX_PATH) {
+        deep += "sub\\";
+    }
     struct Case {
         const char* name;
         std::string cabinet;
@@ -185,7 +196,16 @@ TEST_F(ExtractTool, TestModeTellsAWholeCabinetAndWritesNothing) {
     const Case cases[] = {
         {"made by the build", good, kDone},
         {"stored, with checksums", stored, kDone},
-        {"hostile names", ReadFileBytes(Fixture("hostile.cab")), kDone},
+        {"a name of 255 characters", WithMemberNamed(longest), kDone},
+        {"hostile names", ReadFileBytes(Fixture("hostile.cab")), kSkipped},
+        {"a name that climbs out", WithMemberNamed("sub\\..\\..\\x.txt"), kSkipped},
+        {"an absolute name", WithMemberNamed("\\x.txt"), kSkipped},
+        {"a name with a drive", WithMemberNamed("C:x.txt"), kSkipped},
+        {"a device", WithMemberNamed("sub\\NUL"), kSkipped},
+        {"a stream", WithMemberNamed("a.txt:hidden"), kSkipped},
+        {"a name too long for a file system", WithMemberNamed(longest + "n"), kSkipped},
+        {"a name too long for a path", WithMemberNamed(deep + "x.txt"), kSkipped},
+        {"no member", StoredCabinet({}), kCabinetFailed},
         {"a damaged data block", WithDamagedDataBlock(good), kDamaged},
         {"a damaged stored block", WithDamagedDataBlock(stored), kDamaged},
         {"cut off", good.substr(0, good.size() - 100), kDamaged},
@@ -211,11 +231,45 @@ TEST_F(ExtractTool, ReportsAMissingCabinetAndAWrongCommandLine) {
     EXPECT_FALSE(fso::FolderExists(dir() + "out"));
     ASSERT_TRUE(WriteFileBytes(dir() + "not a cabinet.cab", "MSCF? no"));
     EXPECT_EQ(Extract(dir() + "not a cabinet.cab", dir() + "out"), kCabinetFailed);
+    ASSERT_TRUE(WriteFileBytes(dir() + "empty.cab", StoredCabinet({})));
+    EXPECT_EQ(Extract(dir() + "empty.cab", dir() + "out"), kCabinetFailed);
     EXPECT_EQ(RunProgram("\"" + tool + "\" /Y \"" + Fixture("fx103.cab") + "\"", dir()), kUsage);
     EXPECT_EQ(RunProgram("\"" + tool + "\" /Y \"" + Fixture("fx103.cab") + "\" /L \"" + dir() +
                              "out\" *.txt",
                          dir()),
               kUsage);
+}
+
+// A member whose path below the folder would be longer than a path can be is skipped before
+// anything of it is made; the members around it are extracted.
+TEST_F(ExtractTool, AMemberTooLongForAPathIsSkipped) {
+    const std::string out = dir() + "out";
+    std::string deep;
+    while (out.size() + 1 + deep.size() < MAX_PATH) {
+        deep += "sub\\";
+    }
+    const std::string cabinet = dir() + "deep.cab";
+    ASSERT_TRUE(WriteFileBytes(cabinet, WithMemberNamed(deep + "x.txt")));
+    EXPECT_EQ(Extract(cabinet, out), kSkipped);
+    EXPECT_EQ(ReadFileBytes(out + "\\a.txt"), "first");
+    EXPECT_EQ(ReadFileBytes(out + "\\b.txt"), "last");
+    EXPECT_FALSE(fso::FolderExists(out + "\\sub"));
+}
+
+// The tool takes the cabinet library from the system folder only: a library of that name beside
+// it, where any program of the user can put one when the tool lies in a folder of the user, is
+// not loaded, even where the platform prefers a library beside the program to its own (Wine,
+// told so for this program in its registry).
+TEST_F(ExtractTool, TakesTheCabinetLibraryFromTheSystemFolderOnly) {
+    ASSERT_TRUE(
+        CopyFileA(Fixture("fx_planted.dll").c_str(), (dir() + "cabinet.dll").c_str(), FALSE));
+    const std::string overrides = "Software\\Wine\\AppDefaults\\extract32.exe";
+    ASSERT_TRUE(
+        WriteText(HKEY_CURRENT_USER, overrides + "\\DllOverrides", "cabinet", "native,builtin", 0));
+    const int code = RunProgram("\"" + tool + "\" /T \"" + Fixture("fx103.cab") + "\"", dir());
+    DeleteTree(HKEY_CURRENT_USER, overrides, 0);
+    EXPECT_FALSE(fso::FileExists(dir() + "cabinet.dll.loaded"));
+    EXPECT_EQ(code, kDone);
 }
 
 TEST_F(ExtractTool, ADriveAloneIsItsRoot) {

@@ -11,6 +11,7 @@
 #include "registry.h"
 #include "text.h"
 
+#include "cabinets.h"
 #include "fixture_support.h"
 #include "links.h"
 #include "recording_surface.h"
@@ -502,6 +503,55 @@ TEST_F(Installation, RunsOnceMoreAfterAFailure) {
     EXPECT_EQ(ReadFileBytes(target + "DefaultSettings.ini"), "[Language]\r\nLanguage=\r\n");
     EXPECT_EQ(ReadFileBytes(settings + "UserSettings.ini"), "[CurrentSettings]\r\nLanguage=\r\n");
     EXPECT_EQ(ReadValues(HKEY_LOCAL_MACHINE, uninstallKey, KEY_WOW64_32KEY), UninstallEntry("-1"));
+}
+
+// A cabinet that does not extract in full fails the installation: it goes back to the work
+// folder, and the repeated run extracts it again and fails the same way, so section 7 is never
+// shown. Cabinet 103 over an installation whose program is held open without sharing (the tool
+// cannot replace it), and a built-in cabinet 101 damaged in its last data block, whose members
+// before the damage reach the scratch folder but not the system folder.
+TEST_F(Installation, ACabinetThatDoesNotExtractInFullFailsTheInstallation) {
+    systemFiles.assign(std::begin(kSystemFiles), std::end(kSystemFiles));
+    auto expectFailedTwice = [&](const std::string& cabinet, const std::string& reason) {
+        const std::string failure = "RunTimeFailure: Could not extract " + cabinet + ": " + reason;
+        EXPECT_EQ(Count(log, failure), 2) << cabinet;
+        EXPECT_EQ(Count(log, "DibujarSeccion(6)"), 2);
+        EXPECT_EQ(Count(log, "DibujarSeccion(7)"), 0);
+        EXPECT_EQ(log.back(), "InstallingFlag=True");
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, uninstallKey, KEY_WOW64_32KEY));
+    };
+
+    PutCabinet("fx103.cab", "103.cab");
+    ASSERT_TRUE(CreateDirectory(target));
+    ASSERT_TRUE(WriteFileBytes(target + "InstalioFxApp.exe", "held open"));
+    {
+        ScopedHandle held(CreateFileA((target + "InstalioFxApp.exe").c_str(), GENERIC_READ, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held.valid());
+        ASSERT_EQ(Run(Configuration(), "0"), 3);
+    }
+    expectFailedTwice(target + "103.cab",
+                      "some of its files could not be written (a file of that name is in use or "
+                      "cannot be replaced, the disk is full, or a name is refused)");
+    EXPECT_EQ(ReadFileBytes(target + "InstalioFxApp.exe"), "held open");
+    EXPECT_EQ(ReadFileBytes(target + "Help\\readme.txt"), "fixture readme\r\n");
+    std::vector<std::string> files = FilesIn(target);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"InstalioFxApp.exe", "data.ini"}))
+        << "no cabinet, no temporary file";
+    EXPECT_TRUE(ReadFileBytes(work + "103.cab") == ReadFileBytes(Fixture("fx103.cab")));
+    fso::DeleteFile(work + "103.cab", true);
+
+    const std::string damaged = WithDamagedDataBlock(ReadFileBytes(Fixture("fx101.cab")));
+    ASSERT_FALSE(damaged.empty());
+    ASSERT_TRUE(WriteFileBytes(work + "101.cab", damaged));
+    ASSERT_EQ(Run(Configuration(), "0"), 3);
+    expectFailedTwice(work + "extract\\101.cab", "it is damaged");
+    for (const char* file : kSystemFiles) {
+        EXPECT_FALSE(fso::FileExists(system + file)) << file;
+    }
+    EXPECT_FALSE(fso::FolderExists(work + "extract"));
+    EXPECT_TRUE(ReadFileBytes(work + "101.cab") == damaged);
 }
 
 } // namespace

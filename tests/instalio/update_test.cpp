@@ -134,6 +134,10 @@ TEST_F(Update, DownloadCabReplacesTheCabinetOnlyByAWholeOne) {
     ASSERT_FALSE(damaged.empty());
     const std::string tooMany = WithMemberCount(made, 65535);
     const std::string stampDamaged = WithDamagedDataBlock(first);
+    // Whole, but not a cabinet that extraction writes in full.
+    const std::string empty = StoredCabinet({});
+    const std::string climbing =
+        StoredCabinet({{"member.txt", "good"}, {"..\\escaped.txt", "out"}, {"last.txt", "good"}});
 
     // Silent servers are given up after kSilence each (under Wine, twice as long when the head
     // stops after its status line).
@@ -157,6 +161,8 @@ TEST_F(Update, DownloadCabReplacesTheCabinetOnlyByAWholeOne) {
         {"first damaged in a data block", {200, damaged}, {200, second}, second, 2},
         {"first damaged in a stored block", {200, stampDamaged}, {200, second}, second, 2},
         {"first claims 65535 members", {200, tooMany}, {200, second}, second, 2},
+        {"first holds no member", {200, empty}, {200, second}, second, 2},
+        {"first has a member that climbs out", {200, climbing}, {200, second}, second, 2},
         {"first silent", {200, first, Kind::Silent}, {200, second}, second, 2, 4000},
         {"first stalls in its head",
          {200, first, Kind::StallsInHead},
@@ -200,6 +206,20 @@ TEST_F(Update, DownloadCabReplacesTheCabinetOnlyByAWholeOne) {
         expected.resize(static_cast<std::size_t>(c.requests));
         EXPECT_EQ(RequestsSince(seen), expected) << c.name;
     }
+}
+
+// The download is checked by the extraction tool of the system folder, where the installation
+// runs it: nothing is written into the work folder for the check, so a folder in the tool's
+// place there changes nothing.
+TEST_F(Update, TheCheckRunsTheToolOfTheSystemFolder) {
+    ASSERT_TRUE(CreateDirectory(work() + "extract32.exe\\"));
+    ASSERT_TRUE(WriteFileBytes(work() + "103.cab", Cabinet("built-in")));
+    server.Serve(DownloadPort(1), "/downloads/cabs/program.cab", {200, Cabinet("downloaded")});
+    DownloadCab("program.cab", "103.cab");
+    EXPECT_EQ(ReadFileBytes(work() + "103.cab"), Cabinet("downloaded"));
+    std::string tool;
+    ASSERT_EQ(ReadResource("EXTRACT", "DLLS", tool), 0u);
+    EXPECT_TRUE(ReadFileBytes(SystemFolder() + "extract32.exe") == tool);
 }
 
 TEST_F(Update, DownloadCabFetchesAfreshIntoANewWorkFolder) {

@@ -9,22 +9,33 @@
 //      stands for its root. A member stored with folders in its name lands in those folders
 //      below it.
 // *.*  selects every member, as does leaving it out.
-// /T   tests the cabinet: every member is decompressed and dropped, nothing is written.
+// /T   tests the cabinet: every member is decompressed and dropped, nothing is written. It
+//      passes only a cabinet that extraction would write in full: one with members, each of a
+//      name that extraction takes, and all of them whole.
 //
 // The tool asks nothing and ends by itself. It never writes outside FOLDER: a member whose name
-// is absolute, holds a drive or climbs out with "..", and a member that a link inside FOLDER (a
-// junction or symbolic link, to a folder or a file) would take out of it, is skipped. Nor does
-// it leave a partial or damaged file: each member is written under a temporary name in its
+// is absolute, holds a drive or a stream (":"), climbs out with "..", names a device, or is
+// longer than a path can be, and a member that a link inside FOLDER (a junction or symbolic
+// link, to a folder or a file) would take out of it, is skipped. /T judges names as for
+// extraction into a drive's root: below a long folder, a long name may still be too long. Nor
+// does it leave a partial or damaged file: each member is written under a temporary name in its
 // folder, and put in place of the file of its name only once it came in full, its data
 // checksums right. A member that fails leaves the file of its name as it was.
 //
-// Exit codes: 0 every member extracted (with /T: every member whole); 1 the command line is
-// wrong; 2 the cabinet could not be opened or read; 3 some members were skipped (an unsafe name,
-// or a file that could not be written), the others were extracted; 4 the cabinet is damaged (a
-// data block whose checksum is wrong, data that does not decompress, a member cut short, or one
-// that continues in another cabinet): the members before the damage were extracted, the damaged
-// one and those after it were not, and the files of their names are as they were.
+// The cabinet library is taken from the system folder only, and so is every library the tool
+// loads: it may be run from a folder that other programs can write to.
+//
+// Exit codes: 0 every member extracted (with /T: every member whole, of a name extraction
+// takes); 1 the command line is wrong; 2 the cabinet could not be opened or read, or it holds
+// no member (nothing extracted); 3 some members were skipped (a name that is refused, or a file
+// that could not be written, for example on a full disk, or replaced, for example while it is
+// in use), the others were extracted, those after a skipped one too (with /T: a name that
+// extraction would refuse); 4 the cabinet is damaged (a data block whose checksum is wrong, data
+// that does not decompress, a member cut short, or one that continues in another cabinet): the
+// members before the damage were extracted, the damaged one and those after it were not, and
+// the files of their names are as they were.
 
+#include "errors.h"
 #include "owners.h"
 
 #include <fdi.h>
@@ -43,6 +54,7 @@
 namespace {
 
 using instalio::ScopedHandle;
+using instalio::ScopedLibrary;
 
 enum ExitCode { kDone = 0, kUsage = 1, kCabinetFailed = 2, kSkipped = 3, kDamaged = 4 };
 
@@ -80,7 +92,7 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options& options) {
 }
 
 // A member name that stays below the folder: relative, without a drive or stream (":"), and
-// without an empty or ".." component. Both "\" and "/" separate components.
+// without an empty or ".." component. Both "\\" and "/" separate components.
 bool IsSafeMemberName(const std::wstring& name) {
     if (name.empty() || name.find(L':') != std::wstring::npos) {
         return false;
@@ -99,6 +111,21 @@ bool IsSafeMemberName(const std::wstring& name) {
     }
 }
 
+// The longest name of one file or folder that file systems hold.
+constexpr std::size_t kLongestComponent = 255;
+
+// True when a file system cannot hold the name: one of its components is too long.
+bool HasOverlongComponent(const std::wstring& name) {
+    std::size_t start = 0;
+    for (std::size_t end = name.find(L'\\'); end != std::wstring::npos;
+         start = end + 1, end = name.find(L'\\', start)) {
+        if (end - start > kLongestComponent) {
+            return true;
+        }
+    }
+    return name.size() - start > kLongestComponent;
+}
+
 std::wstring FullPath(const std::wstring& path) {
     DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) {
@@ -111,6 +138,29 @@ std::wstring FullPath(const std::wstring& path) {
     }
     full.resize(length);
     return full;
+}
+
+// Why a member of this name is not written below the folder `base` (a full path ending in
+// "\\"), or null when it is taken; `path` receives the full path it goes to. Extraction and
+// the test judge names alike.
+const char* RefusalOf(std::wstring name, const std::wstring& base, std::wstring& path) {
+    if (!IsSafeMemberName(name)) {
+        return "its name leaves the folder";
+    }
+    for (wchar_t& c : name) {
+        c = c == L'/' ? L'\\' : c;
+    }
+    // A device name ("CON", "sub\\NUL") makes a path outside the folder.
+    path = FullPath(base + name);
+    if (path.size() <= base.size() ||
+        CompareStringOrdinal(path.c_str(), static_cast<int>(base.size()), base.c_str(),
+                             static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
+        return "its name leaves the folder";
+    }
+    if (HasOverlongComponent(name) || path.size() >= MAX_PATH) {
+        return "its name is too long";
+    }
+    return nullptr;
 }
 
 bool CreateFolderTree(const std::wstring& folder) {
@@ -154,7 +204,9 @@ struct Extraction {
     CabFile member;
     ULONG size = 0;
     ULONG written = 0;
+    DWORD writeError = ERROR_SUCCESS; // why the member being written could not be written
     bool begun = false; // a member has begun: a failure from here on is damage, not a bad file
+    int members = 0;
     int skipped = 0;
     int damaged = 0;
 };
@@ -183,8 +235,31 @@ bool IsInside(const Extraction& run, HANDLE handle) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+// The cabinet library's entries. The library is loaded by hand from the system folder rather
+// than imported: an imported library is looked for beside the program first.
+struct CabinetLibrary {
+    ScopedLibrary module;
+    decltype(&FDICreate) create = nullptr;
+    decltype(&FDICopy) copy = nullptr;
+    decltype(&FDIDestroy) destroy = nullptr;
+};
+CabinetLibrary cabinetLibrary;
+
+template <typename Entry> bool TakeEntry(HMODULE module, const char* name, Entry& entry) {
+    entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return entry != nullptr;
+}
+
+bool LoadCabinetLibrary() {
+    CabinetLibrary& library = cabinetLibrary;
+    library.module.reset(LoadLibraryExW(L"cabinet.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    return library.module.valid() && TakeEntry(library.module.get(), "FDICreate", library.create) &&
+           TakeEntry(library.module.get(), "FDICopy", library.copy) &&
+           TakeEntry(library.module.get(), "FDIDestroy", library.destroy);
+}
+
 struct DestroyFdi {
-    void operator()(HFDI fdi) const { FDIDestroy(fdi); }
+    void operator()(HFDI fdi) const { cabinetLibrary.destroy(fdi); }
 };
 using ScopedFdi = instalio::ScopedResource<HFDI, DestroyFdi>;
 
@@ -288,14 +363,23 @@ FNWRITE(Write) {
         file.run->written += cb;
         return cb;
     }
+    if (file.run == nullptr) {
+        return static_cast<UINT>(-1); // the cabinet is only read
+    }
+    // A member that cannot be written (a full disk) is dropped when it ends, as a file that could
+    // not be written; its data is taken and dropped meanwhile, so that the cabinet library goes
+    // on with the members after it.
+    Extraction& run = *file.run;
     DWORD done = 0;
-    if (!WriteFile(file.handle.get(), pv, cb, &done, nullptr)) {
-        return static_cast<UINT>(-1);
+    if (run.writeError == ERROR_SUCCESS) {
+        if (!WriteFile(file.handle.get(), pv, cb, &done, nullptr)) {
+            run.writeError = instalio::LastErrorOr(ERROR_WRITE_FAULT);
+        } else if (done != cb) {
+            run.writeError = ERROR_DISK_FULL;
+        }
     }
-    if (file.run != nullptr) {
-        file.run->written += done;
-    }
-    return done;
+    run.written += cb;
+    return cb;
 }
 FNCLOSE(Close) {
     CabFile& file = FileOf(hf);
@@ -356,8 +440,16 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// Starts a member under test: its bytes are counted and dropped.
+// The folder whose members /T judges names for: a drive's root, the shortest there is.
+const wchar_t* const kTestFolder = L"C:\\";
+
+// Starts a member under test: its bytes are counted and dropped. A name that extraction would
+// refuse counts as skipped; its data is tested all the same.
 INT_PTR BeginTest(Extraction& run, const FDINOTIFICATION& note) {
+    std::wstring path;
+    if (const char* refusal = RefusalOf(MemberName(note), kTestFolder, path)) {
+        Skip(run, refusal, note);
+    }
     run.open = true;
     run.size = static_cast<ULONG>(note.cb);
     run.written = 0;
@@ -367,18 +459,9 @@ INT_PTR BeginTest(Extraction& run, const FDINOTIFICATION& note) {
 // Opens the temporary file for a member, or returns 0 to skip it. The file of its name is only
 // looked at here; it is replaced once the member came in full (EndMember).
 INT_PTR BeginMember(Extraction& run, const FDINOTIFICATION& note) {
-    std::wstring name = MemberName(note);
-    if (!IsSafeMemberName(name)) {
-        return Skip(run, "its name leaves the folder", note);
-    }
-    for (wchar_t& c : name) {
-        c = c == L'/' ? L'\\' : c;
-    }
-    std::wstring path = FullPath(run.base + name);
-    if (path.size() <= run.base.size() ||
-        CompareStringOrdinal(path.c_str(), static_cast<int>(run.base.size()), run.base.c_str(),
-                             static_cast<int>(run.base.size()), TRUE) != CSTR_EQUAL) {
-        return Skip(run, "its name leaves the folder", note);
+    std::wstring path;
+    if (const char* refusal = RefusalOf(MemberName(note), run.base, path)) {
+        return Skip(run, refusal, note);
     }
     if (!CreateFoldersBelow(run, path)) {
         return Skip(run, "its folder cannot be created inside the folder", note);
@@ -415,6 +498,7 @@ INT_PTR BeginMember(Extraction& run, const FDINOTIFICATION& note) {
     run.path = path;
     run.size = static_cast<ULONG>(note.cb);
     run.written = 0;
+    run.writeError = ERROR_SUCCESS;
     run.member.handle = std::move(file); // closed by EndMember, or by DropMember
     return AsFileHandle(run.member);
 }
@@ -432,6 +516,15 @@ INT_PTR EndMember(Extraction& run, const FDINOTIFICATION& note) {
     }
     if (run.options->test) {
         run.open = false;
+        return TRUE;
+    }
+    if (run.writeError != ERROR_SUCCESS) {
+        const bool full =
+            run.writeError == ERROR_DISK_FULL || run.writeError == ERROR_HANDLE_DISK_FULL;
+        std::fprintf(stderr, "extract32: skipped %s: it could not be written: %s (error %lu)\n",
+                     note.psz1, full ? "the disk is full" : "the write failed", run.writeError);
+        DropMember(run);
+        ++run.skipped;
         return TRUE;
     }
     FILETIME local;
@@ -470,10 +563,12 @@ FNFDINOTIFY(Notify) {
     switch (fdint) {
     case fdintCOPY_FILE:
         run.begun = true;
+        ++run.members;
         return run.options->test ? BeginTest(run, *pfdin) : BeginMember(run, *pfdin);
     case fdintCLOSE_FILE_INFO:
         return EndMember(run, *pfdin);
     case fdintPARTIAL_FILE:
+        ++run.members;
         if (run.options->test) {
             ++run.damaged;
             return 0;
@@ -495,15 +590,15 @@ int Unpack(Extraction& run) {
     BOOL copied = FALSE;
     faultingRun = &run;
     {
-        ScopedFdi fdi(FDICreate(Allocate, Release, OpenCabinet, Read, Write, Close, Seek,
-                                cpuUNKNOWN, &error));
+        ScopedFdi fdi(cabinetLibrary.create(Allocate, Release, OpenCabinet, Read, Write, Close,
+                                            Seek, cpuUNKNOWN, &error));
         if (!fdi.valid()) {
             std::fprintf(stderr, "extract32: the cabinet library cannot start\n");
             return kCabinetFailed;
         }
         std::string name = CabinetName(run);
         char path[] = "";
-        copied = FDICopy(fdi.get(), name.data(), path, 0, Notify, nullptr, &run);
+        copied = cabinetLibrary.copy(fdi.get(), name.data(), path, 0, Notify, nullptr, &run);
     }
     faultingRun = nullptr;
     if (run.open) {
@@ -514,12 +609,19 @@ int Unpack(Extraction& run) {
         std::fprintf(stderr, "extract32: the cabinet cannot be read (error %d)\n", error.erfOper);
         return run.begun ? kDamaged : kCabinetFailed;
     }
+    if (run.members == 0) {
+        std::fprintf(stderr, "extract32: the cabinet holds no member\n");
+        return kCabinetFailed;
+    }
     return run.damaged != 0 ? kDamaged : run.skipped != 0 ? kSkipped : kDone;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Libraries come from the system folder only, never from the folder the tool was run from
+    // or the current one.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     Options options;
     if (!ParseCommandLine(argc, argv, options)) {
         std::fprintf(stderr, "usage: extract32 [/Y] CABINET /L FOLDER [*.*]\n"
@@ -530,6 +632,10 @@ int wmain(int argc, wchar_t** argv) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
              .valid()) {
         std::fprintf(stderr, "extract32: the cabinet cannot be opened\n");
+        return kCabinetFailed;
+    }
+    if (!LoadCabinetLibrary()) {
+        std::fprintf(stderr, "extract32: the cabinet library cannot be loaded\n");
         return kCabinetFailed;
     }
     Extraction run;

@@ -4,11 +4,16 @@ registry, the shortcuts, the servers' logs. The window system's close request du
 installation changes nothing."""
 
 import subprocess
+import sys
 import time
 import unittest
+from pathlib import Path
 
 import driver
 from driver import UNINSTALL_KEY
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixtures"))
+import rawcab  # noqa: E402
 
 MARKER = "FROM-THE-DOWNLOAD-SERVER.txt"
 LINKS = ("Check1", "Check2", "Check3", "Check4")
@@ -263,6 +268,73 @@ class Installation(driver.ScenarioCase):
                                   capture_output=True, check=True).stdout
         self.assertTrue((self.sandbox.system_folder() / "termlink.dll").read_bytes() == termlink,
                         "termlink.dll is not the built-in one")
+
+    def test_downloads_that_extraction_would_not_write_in_full_keep_the_built_in_cabinet(self):
+        # Cabinet 103 is newer on the server. The first download server sends a whole cabinet
+        # without members, the second the newer application with one member more that climbs out
+        # of the folder ("..\\"). Neither replaces the built-in cabinet: its application is
+        # installed, and nothing is written beside the target folder.
+        ports = self.build.server_ports()
+        query = "/serial/check_update.php?p=" + self.config["Product"]
+        program = "/downloads/cabs/" + self.config["NameCab3"]
+        files = self.sandbox.root / "server" / "files"  # the newer cabinet's, from setUpClass
+        members = [(str(path.relative_to(files)).replace("/", "\\").encode(), path.read_bytes())
+                   for path in sorted(files.rglob("*")) if path.is_file()]
+        climbing = rawcab.cabinet(members + [(b"..\\escaped.txt", b"outside")])
+        self.servers.replies[(ports[0], query)] = driver.update_reply(self.config, newer=3)
+        self.servers.replies[(ports[3], program)] = rawcab.cabinet([])
+        self.servers.replies[(ports[4], program)] = climbing
+
+        wizard = self.wizard()
+        wizard.click("cmdSiguiente")
+        wizard.click("cmdSiguiente")
+        self.install(wizard)
+        self.finish_without_links(wizard)
+
+        self.assertEqual(self.servers.log, [(ports[0], query), (ports[3], program),
+                                            (ports[4], program)])
+        target = "C:\\Program Files\\" + self.name + "\\"
+        self.assertInstalled(target, "en", 0)
+        self.assertNotIn(MARKER, driver.files_below(self.sandbox.c(target)))
+        self.assertFalse(self.sandbox.c("C:\\Program Files\\escaped.txt").exists())
+
+    def test_a_program_in_use_fails_the_reinstallation_with_the_error_box(self):
+        # Installed once, then again while the application's program is held open without
+        # sharing, as while it runs: the extraction cannot replace it. The installation fails,
+        # runs once more and fails again, and instead of section 7 the program shows the error
+        # box, naming the cabinet and the reason, and ends with exit code 1. The held file is as
+        # it was; neither the cabinet nor a temporary file of the extraction is left in the
+        # folder.
+        def on_section_2():
+            self.process = None
+            wizard = self.wizard()
+            wizard.click("cmdSiguiente")
+            wizard.click("chkUpdate")
+            wizard.click("cmdSiguiente")
+            return wizard
+
+        wizard = on_section_2()
+        self.install(wizard)
+        self.finish_without_links(wizard)
+        target = "C:\\Program Files\\" + self.name + "\\"
+        held = self.sandbox.c(target + self.config["Executable"])
+        held.write_bytes(b"the running program")
+        with self.sandbox.hold(target + self.config["Executable"]):
+            wizard = on_section_2()
+            wizard.click("cmdSiguiente", settle=False)
+            boxes = self.sandbox.boxes(wait=60)
+            self.assertEqual(len(boxes), 1, boxes)
+            title, text = boxes[0]
+            self.assertEqual(title, "Error")
+            self.assertIn("Could not extract " + target + "103.cab: ", text)
+            self.assertIn("in use", text)
+            self.sandbox.boxes(ok=True)
+            self.assertEqual(wizard.wait_end(), 1)
+
+        self.assertEqual(held.read_bytes(), b"the running program")
+        files = driver.files_below(self.sandbox.c(target))
+        self.assertNotIn("103.cab", files)
+        self.assertEqual([name for name in files if name.lower().endswith(".tmp")], [])
 
     def test_a_relative_target_folder_shows_and_gets_the_full_path_it_leads_to(self):
         # Typed without a drive, the folder is found from the setup program's current folder:
