@@ -4,6 +4,7 @@
 #include "packet.h"
 
 #include <new>
+#include <thread>
 
 namespace termlink {
 
@@ -34,6 +35,14 @@ bool StopRequested(const TermConnection* c) {
 os::WaitResult WaitForMayRead(const TermConnection* c) {
     os::BlockingScope blocking;
     return c->readerMayRead.wait(kMayReadWaitMs);
+}
+
+os::WaitResult AwaitRelease(const TermConnection* c) {
+    if (c->readerMayRead.wait(0) == os::WaitResult::Signalled) {
+        std::this_thread::yield();
+        return os::WaitResult::Signalled;
+    }
+    return WaitForMayRead(c);
 }
 
 void ReaderThreadProc(void* parameter) {

@@ -86,6 +86,10 @@ public:
     void Deliver(const Bytes& bytes, int delayMs = 0) {
         Deliver(bytes.data(), static_cast<int>(bytes.size()), delayMs);
     }
+    // Delivers a packet like Deliver and notes the thread whose read takes it (WatchedTakenBy;
+    // 0 until then). One packet is watched at a time.
+    void DeliverWatched(const Bytes& bytes);
+    ThreadId WatchedTakenBy() const { return watchedTaker_; }
     // Builds a packet in place and delivers it; safe inside a responder.
     void DeliverPacket(std::uint16_t code, std::uint16_t sessionField, std::uint16_t number,
                        const std::uint8_t* payload, int payloadLength, int delayMs = 0);
@@ -249,6 +253,8 @@ private:
     static constexpr int kHoldArmed = 1;
     static constexpr int kHoldHeld = 2;
     std::atomic<int> hold_{0};
+    std::atomic<std::size_t> watchedIndex_{kSlots};
+    std::atomic<ThreadId> watchedTaker_{0};
     Bytes stuckPacket_;
     std::atomic<ThreadId> lastReadThread_;
 

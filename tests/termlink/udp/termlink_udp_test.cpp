@@ -9,10 +9,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -269,6 +271,67 @@ TEST_F(UdpSession, EventsOfTwoConnectionsAreKeptApart) {
     EXPECT_EQ(events[0].payload, "badge 1");
     EXPECT_EQ(events[1].value, 2);
     EXPECT_EQ(events[1].payload, "badge 2");
+}
+
+// Under load, against a terminal that repeats its replies, sends copies of them late and events
+// between them: every transaction gets its own reply (a copy of an earlier one is never taken,
+// nor is the reply overwritten while it is copied out).
+TEST_F(UdpSession, LateCopiesOfRepliesAndEventsUnderLoad) {
+    constexpr std::uint16_t kCmdCounted = 61;
+    constexpr int kConnections = 4;
+    constexpr int kTransactions = 1500;
+    StartTerminal();
+    // Of every 20 requests (by number): one reply goes out twice, one comes after a late copy of
+    // the reply before it, and one is followed by an event.
+    auto lastReplies = std::make_shared<std::map<std::uint16_t, std::vector<std::uint8_t>>>();
+    server_->With([lastReplies](TerminalModel& m) {
+        m.SetCommand(kCmdCounted, [lastReplies](termsim::Responder& r) {
+            const std::uint16_t number = r.request.header.number;
+            std::vector<std::uint8_t>& last = (*lastReplies)[r.session.id];
+            if (number % 20 == 13 && !last.empty()) {
+                r.SendPacket(REPLY_OK, r.session.id, static_cast<std::uint16_t>(number - 1), last);
+            }
+            r.Reply(REPLY_OK, r.request.payload);
+            if (number % 20 == 7) {
+                r.Reply(REPLY_OK, r.request.payload);
+            }
+            if (number % 20 == 17) {
+                r.SendEvent(MakeEvent(9, "event", std::nullopt));
+            }
+            last.assign(r.request.payload.begin(), r.request.payload.end());
+        });
+    });
+    std::vector<TermConnection*> connections;
+    for (int k = 0; k < kConnections; ++k) {
+        connections.push_back(Open(true, 0, k));
+        ASSERT_NE(connections.back(), nullptr);
+    }
+
+    std::array<int, kConnections> wrong{};
+    std::vector<std::thread> threads;
+    threads.reserve(kConnections);
+    for (int k = 0; k < kConnections; ++k) {
+        threads.emplace_back([&, k] {
+            for (std::uint32_t i = 0; i < kTransactions; ++i) {
+                const std::uint32_t sent = (static_cast<std::uint32_t>(k) << 24) | i;
+                std::uint32_t data = sent;
+                std::uint16_t code = kCmdCounted;
+                TERMPRO_SENDCMD(connections[k], &code, &data, sizeof data, sizeof data, kTimeoutMs);
+                if (code != REPLY_OK || data != sent) {
+                    ++wrong[k];
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int k = 0; k < kConnections; ++k) {
+        EXPECT_EQ(wrong[k], 0) << "connection " << k;
+    }
+    // Requests 1 to 1500 of each connection: 75 of them end in 17.
+    constexpr std::size_t kEvents = std::size_t{kConnections} * 75;
+    EXPECT_EQ(g_events.WaitFor(kEvents).size(), kEvents);
 }
 
 } // namespace
