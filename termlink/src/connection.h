@@ -92,7 +92,9 @@ namespace termlink {
 int Transact(TermConnection* connection, std::uint16_t* code, void* data, int replyCapacity,
              int payloadLength, int timeout, bool keepReaderPaused, int* timeoutCounter);
 
-// Synchronous read of one packet for connections without a reader thread. Always 0.
+// Synchronous read of one packet for connections without a reader thread: an event is
+// acknowledged, a reply taken when the window is open for it. Returns the count read (below 1:
+// nothing came).
 int ReadOnePacket(TermConnection* connection, int timeout);
 
 // Takes a verified non-event packet as the reply when a transaction waits for it: its window is

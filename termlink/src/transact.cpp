@@ -54,6 +54,22 @@ os::WaitResult AwaitReply(TermConnection* c, std::int32_t open, int waitMs) {
     return waited;
 }
 
+// Without a reader thread: reads until the reply comes, a read brings nothing or the attempt's
+// time is up. Packets that are not the reply (a late copy of an earlier one, events, damaged
+// ones) cost nothing lasting that way: left in the transport, each would be read in place of
+// a later reply.
+bool ReadReply(TermConnection* c, std::int32_t open, int timeout) {
+    const std::uint32_t start = os::TickCount();
+    int left = timeout;
+    while (ReadOnePacket(c, left) > 0 && c->replyWindow.load() == open) {
+        left = timeout - static_cast<int>(os::TickCount() - start);
+        if (left <= 0) {
+            break;
+        }
+    }
+    return CloseWindow(c, open);
+}
+
 } // namespace
 
 int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapacity,
@@ -121,8 +137,7 @@ int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapaci
         } else {
             c->replyWindow = open;
             os::SleepMs(kNoReaderPauseMs);
-            ReadOnePacket(c, timeout);
-            replied = CloseWindow(c, open);
+            replied = ReadReply(c, open, timeout);
         }
 
         const int replyLength = c->replyLength;
@@ -195,14 +210,14 @@ int ReadOnePacket(TermConnection* c, int timeout) {
     std::uint8_t* buffer = c->rxBuffer.get();
     const int n = c->fnRead(c->transport, buffer, kSmallBufferSize, timeout);
     if (n > kSmallBufferSize || !VerifyPacket(buffer, n)) {
-        return 0;
+        return n;
     }
     if (ReadU16(buffer + kOffsetCode) == EVENT_PACKET) {
         AcknowledgeEvent(c, buffer);
-        return 0;
+        return n;
     }
     AcceptReply(c, buffer, n);
-    return 0;
+    return n;
 }
 
 } // namespace termlink
