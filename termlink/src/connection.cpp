@@ -179,6 +179,17 @@ TermConnection* Open(const Opening& o) {
     return owned.release();
 }
 
+// The disconnect, in one attempt as TERMPRO_SENDCMD makes for CMD_DISCONNECT, then the hang-up
+// of a modem connection. A reader that took the disconnect's reply is kept from reading again:
+// it is stopped next.
+void EndSession(TermConnection* c) {
+    std::uint16_t code = CMD_DISCONNECT;
+    Transact(c, &code, nullptr, 0, 0, kDisconnectTimeoutMs, true, nullptr);
+    if (c->modemMode != 0) {
+        ModemCommand(c, MODEM_HANGUP);
+    }
+}
+
 } // namespace
 
 } // namespace termlink
@@ -217,15 +228,15 @@ extern "C" TermConnection* TERMLINK_CALL TERMPRO_INITEX(
 }
 
 extern "C" void TERMLINK_CALL TERMPRO_CLOSE(TermConnection* connection) {
-    const std::unique_ptr<TermConnection> c(connection);
-    if (c == nullptr) {
+    if (connection == nullptr) {
         return;
     }
-    std::uint16_t code = CMD_DISCONNECT;
-    TERMPRO_SENDCMD(c.get(), &code, nullptr, 0, 0, kDisconnectTimeoutMs);
-    if (c->modemMode != 0) {
-        ModemCommand(c.get(), MODEM_HANGUP);
-    }
+    const std::unique_ptr<TermConnection> c(connection);
+    EndSession(c.get());
+    // Stopped before it is woken (see StopReaders): the read that the wake ends is the reader's
+    // last, so that the close never waits out a whole read.
+    c->stopReader.set();
+    c->readerMayRead.set();
     if (c->fnTerminalRead != nullptr) {
         c->fnTerminalRead(c->transport);
         c->readerIdle.wait(kCloseIdleWaitMs);

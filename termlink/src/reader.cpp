@@ -74,8 +74,9 @@ void ReaderThreadProc(void* parameter) {
         // closes the gap in which it would still find this reader idle and send while the reader
         // goes on into a read: that read could take the reply before Transact releases the
         // reader, and the release would then let it take the packet after the reply (a data
-        // packet of a multi-packet transfer) as well.
-        if (c->readerMayRead.wait(0) != os::WaitResult::Signalled) {
+        // packet of a multi-packet transfer) as well. A close releases the reader after its stop,
+        // so that a reader waiting for its release ends at once instead of reading again.
+        if (c->readerMayRead.wait(0) != os::WaitResult::Signalled || StopRequested(c)) {
             c->readerIdle.set();
             continue;
         }
@@ -143,9 +144,10 @@ void StopReaders(TermConnection* c) {
     if (c->readerThread == nullptr && c->abandonedReaders == nullptr) {
         return;
     }
+    // Stopped before it is woken: the read that the wake ends is the reader's last, and a reader
+    // that waits for its release sees the stop at once. So stopping costs no read time-out.
     c->stopReader.set();
-    // A reader that began a new transport read after the last idle wait is woken too, so that
-    // stopping costs no full read time-out.
+    c->readerMayRead.set();
     if (c->fnTerminalRead != nullptr && c->readerThread != nullptr) {
         c->fnTerminalRead(c->transport);
     }

@@ -1,6 +1,6 @@
 // The reader thread: events to the callback, their acknowledgement, repeats, damaged packets,
 // the paused reader of transports without EMBUDP_TERMINALREAD, a late copy of a reply, a wake
-// that comes just before a read, and a stuck reader's restart.
+// that comes just before a read, the cost of a close, and a stuck reader's restart.
 #include "process_probe.h"
 
 #include "termlink_fixture.h"
@@ -213,9 +213,7 @@ TEST_F(LateReplyTest, LateCopyOfAReplyIsNotTheNextTransactionsReply) {
 // The reader marks itself busy before it goes into a transport read, so a command or a close
 // may wake it just before that read begins to wait. The wake must still end the read: else the
 // command waits out the reader's whole 1000 ms read before it sends, and a close, which wakes
-// the reader three times, takes seconds. (A close may cost one read all the same: the
-// disconnect's exchange releases the reader, which can come out of the read that the close's
-// wake ended and begin the next before the close looks for it to be idle.)
+// the reader three times, takes seconds.
 TEST_F(ReaderTest, WakeJustBeforeTheReaderReadsEndsThatRead) {
     terminal().SetResponder([&](const Packet& p) {
         if (p.code() != REPLY_OK) {
@@ -238,8 +236,31 @@ TEST_F(ReaderTest, WakeJustBeforeTheReaderReadsEndsThatRead) {
             TERMPRO_SENDCMD(connection, &code, nullptr, 0, 0, 1000);
             EXPECT_EQ(code, REPLY_OK);
         }
-        EXPECT_LT(watch.ElapsedMs(), closing ? 1500 : 500);
+        EXPECT_LT(watch.ElapsedMs(), 500);
         CloseAll();
+    }
+}
+
+// A close stops the reader before it wakes it, so that it never waits out a read the reader
+// began meanwhile: not when the closing thread comes back late from its wake (preempted there),
+// and not on a transport without EMBUDP_TERMINALREAD, whose reads cannot be woken.
+TEST_F(ReaderTest, CloseNeverWaitsOutARead) {
+    struct {
+        const char* variant;
+        int wakeDelayMs;
+    } cases[] = {{"scripttransport", 1}, {"scripttransport_nowake", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        for (int cycle = 0; cycle < 25; ++cycle) {
+            terminal().Reset();
+            terminal().SetWakeDelay(c.wakeDelayMs);
+            TermConnection* connection = Open(true, c.variant);
+            ASSERT_NE(connection, nullptr);
+            Stopwatch watch;
+            Close(connection);
+            ASSERT_LT(watch.ElapsedMs(), 100) << "cycle " << cycle;
+            EXPECT_EQ(terminal().Requests().back().code(), CMD_DISCONNECT);
+        }
     }
 }
 

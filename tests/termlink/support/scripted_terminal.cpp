@@ -134,6 +134,7 @@ void Terminal::Reset() {
     stuckMs_ = 0;
     stuckRead_ = 0;
     hold_ = 0;
+    wakeDelayMs_ = 0;
     watchedIndex_ = kSlots;
     watchedTaker_ = 0;
     wakeRequested_ = false;
@@ -415,6 +416,9 @@ const Terminal::Slot* Terminal::TakeNext(Slot* slots, std::size_t capacity,
 int Terminal::TerminalRead() {
     wakeRequested_ = true;
     TheClock().Changed();
+    if (const int delay = wakeDelayMs_; delay > 0) {
+        TheClock().Sleep(delay);
+    }
     return 1;
 }
 

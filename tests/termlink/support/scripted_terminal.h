@@ -143,6 +143,9 @@ public:
     // as when the reading thread is preempted on its way in. ReadHeld tells when it stopped.
     void HoldNextRead() { hold_ = kHoldArmed; }
     bool ReadHeld() const { return hold_ == kHoldHeld; }
+    // EMBUDP_TERMINALREAD returns only `ms` after it asked for the wake, as when the thread that
+    // calls it is preempted there: meanwhile the woken reader goes on.
+    void SetWakeDelay(int ms) { wakeDelayMs_ = ms; }
 
     void SetName(std::string name);
     void SetSendResult(int result) { sendResult_ = result; }
@@ -253,6 +256,7 @@ private:
     static constexpr int kHoldArmed = 1;
     static constexpr int kHoldHeld = 2;
     std::atomic<int> hold_{0};
+    std::atomic<int> wakeDelayMs_{0};
     std::atomic<std::size_t> watchedIndex_{kSlots};
     std::atomic<ThreadId> watchedTaker_{0};
     Bytes stuckPacket_;

@@ -334,4 +334,38 @@ TEST_F(UdpSession, LateCopiesOfRepliesAndEventsUnderLoad) {
     EXPECT_EQ(g_events.WaitFor(kEvents).size(), kEvents);
 }
 
+// A close costs the disconnect's exchange and no more: it never waits out a read of the reader,
+// also when many connections close at once.
+TEST_F(UdpSession, EveryCloseIsQuick) {
+    constexpr int kRounds = 6;
+    constexpr int kConnections = 8;
+    StartTerminal();
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<TermConnection*> connections;
+        for (int k = 0; k < kConnections; ++k) {
+            connections.push_back(Open(true));
+            ASSERT_NE(connections.back(), nullptr);
+        }
+        open_.clear();
+        std::array<std::int64_t, kConnections> closeMs{};
+        std::vector<std::thread> threads;
+        threads.reserve(kConnections);
+        for (int k = 0; k < kConnections; ++k) {
+            threads.emplace_back([&, k] {
+                const auto start = std::chrono::steady_clock::now();
+                TERMPRO_CLOSE(connections[k]);
+                closeMs[k] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        for (int k = 0; k < kConnections; ++k) {
+            EXPECT_LT(closeMs[k], 500) << "round " << round << ", connection " << k;
+        }
+    }
+}
+
 } // namespace
