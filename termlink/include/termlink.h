@@ -180,6 +180,10 @@ TERMLINK_API TermConnection* TERMLINK_CALL TERMPRO_INITEX(
 /*
  * Ends the session, stops the reader thread, closes the transport and frees the connection.
  * A modem connection is hung up ("+++ATH" CR) after the session ends; that waits up to 6 s.
+ * From the connection's own event callback (on a "terminal going away" event, say), the event
+ * is acknowledged and the session ended from the reader thread, which reads the disconnect's
+ * reply itself; the rest is released once the callback has returned. The callback's payload is
+ * no longer valid after the close.
  */
 TERMLINK_API void TERMLINK_CALL TERMPRO_CLOSE(TermConnection* connection);
 

@@ -190,6 +190,20 @@ void EndSession(TermConnection* c) {
     }
 }
 
+// A close from the event callback runs on the reader thread, which cannot wait for itself: it
+// reads the disconnect's reply itself, as a connection without a reader does, and has the event
+// it delivers acknowledged while the session still stands. The reader ends once the callback
+// has returned, and frees the record then (reader.cpp).
+void CloseFromCallback(TermConnection* c) {
+    c->noReaderThread = 1;
+    if (c->eventInCallback != nullptr) {
+        AcknowledgeEvent(c, c->eventInCallback);
+    }
+    EndSession(c);
+    c->closedInCallback = true;
+    c->stopReader.set();
+}
+
 } // namespace
 
 } // namespace termlink
@@ -229,6 +243,10 @@ extern "C" TermConnection* TERMLINK_CALL TERMPRO_INITEX(
 
 extern "C" void TERMLINK_CALL TERMPRO_CLOSE(TermConnection* connection) {
     if (connection == nullptr) {
+        return;
+    }
+    if (OnReaderThread(connection)) {
+        CloseFromCallback(connection);
         return;
     }
     const std::unique_ptr<TermConnection> c(connection);

@@ -84,6 +84,10 @@ struct TermConnection {
     // Set while Transact holds the reader suspended around a send, so that a receive attempt
     // abandoned by a processor fault there can resume it (see multi_read.cpp).
     bool readerSuspended = false;
+    // The event packet whose callback runs (reader thread only), and whether that callback
+    // closed the connection: the reader then frees the record once the callback has returned.
+    std::uint8_t* eventInCallback = nullptr;
+    bool closedInCallback = false;
 };
 
 namespace termlink {

@@ -18,12 +18,26 @@ void DeliverEvent(TermConnection* c, std::uint8_t* packet, int length) {
     if (c->eventCallback != nullptr) {
         std::int32_t number = ReadU16(packet + kOffsetNumber);
         if (number != c->lastEventNumber || c->lastEventNumber == 0) {
+            c->eventInCallback = packet;
             c->eventCallback(c->callbackValue, ReadU16(packet + kOffsetSession),
                              length - kHeaderSize, packet + kHeaderSize);
+            c->eventInCallback = nullptr;
             c->lastEventNumber = number;
         }
     }
-    AcknowledgeEvent(c, packet);
+    // A callback that closed the connection had the event acknowledged before the session ended.
+    if (!c->closedInCallback) {
+        AcknowledgeEvent(c, packet);
+    }
+}
+
+// The callback closed the connection on this thread, which TERMPRO_CLOSE could not wait for:
+// with the callback returned, the reader lets go of its own thread and frees the record, which
+// stops the other readers and closes the rest. The slot goes with the record.
+void FinishCloseFromCallback(ReaderSlot* slot) {
+    TermConnection* c = slot->connection;
+    slot->thread.detach();
+    delete c;
 }
 
 } // namespace
@@ -43,6 +57,10 @@ os::WaitResult AwaitRelease(const TermConnection* c) {
         return os::WaitResult::Signalled;
     }
     return WaitForMayRead(c);
+}
+
+bool OnReaderThread(const TermConnection* c) {
+    return c->readerThread != nullptr && c->readerThread->thread.isCurrent();
 }
 
 void ReaderThreadProc(void* parameter) {
@@ -96,6 +114,10 @@ void ReaderThreadProc(void* parameter) {
         }
         if (ReadU16(buffer + kOffsetCode) == EVENT_PACKET) {
             DeliverEvent(c, buffer, n);
+            if (c->closedInCallback) {
+                FinishCloseFromCallback(slot);
+                return;
+            }
             continue;
         }
         AcceptReply(c, buffer, n);
@@ -156,6 +178,10 @@ void StopReaders(TermConnection* c) {
 }
 
 bool PauseReader(TermConnection* c, int idleWaitMs) {
+    // The reader itself (a close from its event callback) reads nothing meanwhile.
+    if (OnReaderThread(c)) {
+        return false;
+    }
     if (c->fnTerminalRead != nullptr) {
         c->fnTerminalRead(c->transport);
         if (c->readerIdle.wait(idleWaitMs) == os::WaitResult::TimedOut) {

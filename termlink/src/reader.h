@@ -44,6 +44,9 @@ os::WaitResult WaitForMayRead(const TermConnection* connection);
 // sleeps while it is withheld, and only gives way to other threads once it has come.
 os::WaitResult AwaitRelease(const TermConnection* connection);
 
+// Whether the calling thread is the connection's reader (inside its event callback).
+bool OnReaderThread(const TermConnection* connection);
+
 // Runs `read` as a transport read of this reader. False when the reader was abandoned while it
 // ran: the reader must then end without touching the connection again.
 template <typename Read> bool ReadInSlot(ReaderSlot* slot, Read&& read) {

@@ -1,6 +1,7 @@
 // The reader thread: events to the callback, their acknowledgement, repeats, damaged packets,
 // the paused reader of transports without EMBUDP_TERMINALREAD, a late copy of a reply, a wake
-// that comes just before a read, the cost of a close, and a stuck reader's restart.
+// that comes just before a read, the cost of a close, a close from the callback, and a stuck
+// reader's restart.
 #include "process_probe.h"
 
 #include "termlink_fixture.h"
@@ -262,6 +263,86 @@ TEST_F(ReaderTest, CloseNeverWaitsOutARead) {
             EXPECT_EQ(terminal().Requests().back().code(), CMD_DISCONNECT);
         }
     }
+}
+
+// A callback may close its own connection (on a "terminal going away" event, say). The close
+// runs on the reader thread: it reads the disconnect's reply itself and does not wait for its
+// own thread; the record goes once the callback has returned and the reader has ended.
+TermConnection* g_closing = nullptr;
+std::atomic<int> g_closeMs{-1};
+
+int TERMLINK_CALL CloseInCallback(int, int, int, const unsigned char*) {
+    Stopwatch watch;
+    TERMPRO_CLOSE(g_closing);
+    g_closeMs = watch.ElapsedMs();
+    return 0;
+}
+
+TEST_F(ReaderTest, CallbackClosesItsOwnConnection) {
+    for (const char* variant : {"scripttransport", "scripttransport_nowake"}) {
+        SCOPED_TRACE(variant);
+        terminal().Reset();
+        g_closeMs = -1;
+        const int threads = probe::ThreadCount();
+        g_closing =
+            TERMPRO_INIT(TransportPath(variant).c_str(), 1, 2, 3, CloseInCallback, 0, 0, 1000);
+        ASSERT_NE(g_closing, nullptr);
+        terminal().Deliver(MakePacket(EVENT_PACKET, 0x0007, 5));
+        ASSERT_TRUE(TheClock().AwaitFor(10000, [&] { return terminal().OpenHandles() == 0; }));
+        EXPECT_GE(g_closeMs, 0);
+        EXPECT_LT(g_closeMs, 5010) << "within the disconnect's own wait";
+        EXPECT_TRUE(probe::ThreadCountBecomes(threads));
+        EXPECT_FALSE(probe::IsLoaded(TransportPath(variant)));
+
+        // The event was acknowledged, then the session ended.
+        const std::vector<Packet> sent = terminal().Sent();
+        ASSERT_GE(sent.size(), 3U);
+        EXPECT_EQ(sent[sent.size() - 2].bytes(),
+                  (Bytes{0xD0, 0x07, 0x18, 0xF8, 0x12, 0x00, 0x05, 0x00}));
+        EXPECT_EQ(sent.back().code(), CMD_DISCONNECT);
+    }
+}
+
+// A reader stuck in a transport read that ignores EMBUDP_TERMINALREAD is replaced; when its read
+// returns at last, it hands nothing over and ends.
+TEST_F(ReaderTest, StuckReaderIsReplacedAndNeverTouchesTheConnectionAgain) {
+    TermConnection* connection = Open(true);
+    ASSERT_NE(connection, nullptr);
+    const int threads = probe::ThreadCount();
+    // Let the reader enter its next read, which sticks and then returns a reply that any
+    // number would accept.
+    terminal().StickNextRead(8000, MakePacket(REPLY_ERROR, 0x6666, 0xFFFF, {0xBA, 0xD0}));
+    ASSERT_TRUE(TheClock().AwaitFor(3000, [&] { return terminal().StuckReadBegun(); }));
+    terminal().SetResponder([&](const Packet& p) {
+        if (p.code() != REPLY_OK) {
+            terminal().Reply(p, REPLY_OK, {0x11});
+        }
+    });
+
+    std::uint16_t code = kCommand;
+    std::uint8_t reply[2] = {};
+    Stopwatch watch;
+    EXPECT_EQ(TERMPRO_SENDCMD(connection, &code, reply, 2, 0, 0), 0x12);
+    EXPECT_EQ(code, REPLY_OK);
+    EXPECT_EQ(reply[0], 0x11);
+    EXPECT_EQ(watch.ElapsedMs(), 5000) << "waited for the reader to become idle";
+    EXPECT_EQ(probe::ThreadCount(), threads + 1) << "the new reader runs beside the stuck one";
+
+    // The stuck read returns its packet now; it must not be taken as the next reply.
+    ASSERT_TRUE(TheClock().AwaitFor(8000, [&] { return terminal().StuckReadOver(); }));
+    terminal().SetResponder([&](const Packet& p) {
+        if (p.code() != REPLY_OK) {
+            terminal().Reply(p, REPLY_OK, {0x22}, 300);
+        }
+    });
+    code = kCommand;
+    EXPECT_EQ(TERMPRO_SENDCMD(connection, &code, reply, 2, 0, 1000), 0x12);
+    EXPECT_EQ(code, REPLY_OK);
+    EXPECT_EQ(reply[0], 0x22);
+    EXPECT_TRUE(probe::ThreadCountBecomes(threads)) << "the stuck reader has ended";
+
+    terminal().Deliver(MakePacket(EVENT_PACKET, 8, 8));
+    EXPECT_EQ(Recorder().WaitFor(1, 3000).size(), 1U) << "events flow through the new reader";
 }
 
 } // namespace

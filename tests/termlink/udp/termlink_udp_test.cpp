@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -332,6 +333,44 @@ TEST_F(UdpSession, LateCopiesOfRepliesAndEventsUnderLoad) {
     // Requests 1 to 1500 of each connection: 75 of them end in 17.
     constexpr std::size_t kEvents = std::size_t{kConnections} * 75;
     EXPECT_EQ(g_events.WaitFor(kEvents).size(), kEvents);
+}
+
+// A callback may close its own connection, as on a "terminal going away" event: the close ends
+// the session from the reader thread and returns, and the record goes after the callback.
+std::atomic<TermConnection*> g_closing{nullptr};
+std::atomic<std::int64_t> g_closeMs{-1};
+
+int TERMLINK_CALL CloseOnEvent(int, int, int, const unsigned char*) {
+    const auto start = std::chrono::steady_clock::now();
+    TERMPRO_CLOSE(g_closing.exchange(nullptr));
+    g_closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+    return 0;
+}
+
+TEST_F(UdpSession, CallbackClosesItsOwnConnection) {
+    StartTerminal();
+    for (int round = 0; round < 3; ++round) {
+        g_closeMs = -1;
+        g_closing =
+            TERMPRO_INIT(UDPTRANSPORT_FILE, server_->port(), 0, 0, CloseOnEvent, 0, 0, kTimeoutMs);
+        ASSERT_NE(g_closing.load(), nullptr);
+        const std::uint16_t session = LatestSession();
+        ASSERT_TRUE(server_->SendEvent(session, MakeEvent(1, "going away", std::nullopt)));
+        EXPECT_TRUE(server_->WaitUntil(
+            [session](const TerminalModel& m) { return m.FindSession(session)->disconnected; },
+            kTimeoutMs));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (g_closeMs < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(g_closeMs, 0);
+        EXPECT_LT(g_closeMs, 5010) << "within the disconnect's own wait";
+        EXPECT_EQ(server_->With([](TerminalModel& m) { return m.acknowledgements().size(); }),
+                  static_cast<std::size_t>(round + 1))
+            << "the event was acknowledged";
+    }
 }
 
 // A close costs the disconnect's exchange and no more: it never waits out a read of the reader,
