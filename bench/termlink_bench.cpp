@@ -5,9 +5,12 @@
 //  - TERMPRO_SENDDATA of a block, and TERMPRO_READDATA2 of a buffer of the same size (plain
 //    and LZO-compressed), against raw UDP stop-and-wait: one datagram of the packet size out,
 //    an 8-byte acknowledgement back, repeated.
-// Every measure runs both with all threads pinned to one CPU and unpinned; the variants take
-// turns within each run, and the figures are medians over the runs. Unpinned loopback round
-// trips swing widely with where the threads land, so the pinned ratios are the steadier ones.
+// Every measure runs in three placements of its threads: all on one CPU; the client's (the
+// caller's, and termlink's reader) on one CPU and the terminal's on another, as a caller meets a
+// terminal; and unpinned. The placements take turns within each run, and the figures are medians
+// over the runs. Unpinned loopback round trips swing widely with where the threads land (an
+// in-process echo on a neighbouring core answers long before termlink's two threads have handed
+// the reply over), so the two pinned placements give the steadier ratios.
 // Given --transport more than once, the termlink measures run through each of the transport
 // libraries in turn, so that two builds of a transport compare within one run.
 //
@@ -49,63 +52,115 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Pins the threads created from now on (and the calling one) to one CPU, or lets them run on
-// every CPU the process had at the start. Threads inherit the calling thread's CPUs on Linux;
-// on Windows the process's mask is what new threads get.
-class CpuPinning {
+// Where the threads of a measure run.
+enum class Placement { OneCpu, TwoCpus, Unpinned };
+constexpr Placement kPlacements[] = {Placement::OneCpu, Placement::TwoCpus, Placement::Unpinned};
+constexpr int kPlacementCount = 3;
+
+// Places the threads of the measures: all on the first CPU of the process; the terminal's on the
+// second and the client's on the first; or on every CPU the process had at the start. Threads
+// take the CPUs of the thread that starts them on Linux, so a measure starts its terminal after
+// TerminalSide() and its client after ClientSide(). On Windows new threads take the process's
+// CPUs instead: there the two-CPU placement gives the process both CPUs, and places only the
+// calling thread.
+class CpuPlacement {
 public:
-    CpuPinning() {
+    CpuPlacement() {
 #ifdef _WIN32
         DWORD_PTR system = 0;
         ok_ = GetProcessAffinityMask(GetCurrentProcess(), &all_, &system) != 0 && all_ != 0;
-        one_ = all_ & (~all_ + 1); // the lowest CPU of the mask
-        while (ok_ && (one_ >> cpu_) != 1) {
-            ++cpu_;
+        DWORD_PTR left = all_;
+        for (int k = 0; k < 2 && left != 0; ++k) {
+            const DWORD_PTR lowest = left & (~left + 1);
+            cpus_[k] = lowest;
+            left &= ~lowest;
+            for (DWORD_PTR bit = lowest; bit > 1; bit >>= 1) {
+                ++numbers_[k];
+            }
         }
+        ok_ = ok_ && cpus_[1] != 0;
 #else
         CPU_ZERO(&all_);
         ok_ = sched_getaffinity(0, sizeof all_, &all_) == 0;
-        CPU_ZERO(&one_);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        int found = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
             if (CPU_ISSET(cpu, &all_)) {
-                CPU_SET(cpu, &one_);
-                cpu_ = cpu;
-                break;
+                CPU_ZERO(&cpus_[found]);
+                CPU_SET(cpu, &cpus_[found]);
+                numbers_[found++] = cpu;
             }
         }
+        ok_ = ok_ && found == 2;
 #endif
     }
-    ~CpuPinning() {
-        Apply(false);
+    ~CpuPlacement() {
+        Use(Placement::Unpinned);
     }
-    CpuPinning(const CpuPinning&) = delete;
-    CpuPinning& operator=(const CpuPinning&) = delete;
+    CpuPlacement(const CpuPlacement&) = delete;
+    CpuPlacement& operator=(const CpuPlacement&) = delete;
 
-    bool Apply(bool pinned) const {
+    // Places the calling thread, and so the threads started from now on. False when it cannot.
+    bool Use(Placement placement) const {
         if (!ok_) {
             return false;
         }
+        current_ = placement;
 #ifdef _WIN32
-        const DWORD_PTR mask = pinned ? one_ : all_;
-        return SetProcessAffinityMask(GetCurrentProcess(), mask) != 0 &&
-               SetThreadAffinityMask(GetCurrentThread(), mask) != 0;
+        const DWORD_PTR process = placement == Placement::OneCpu    ? cpus_[0]
+                                  : placement == Placement::TwoCpus ? cpus_[0] | cpus_[1]
+                                                                    : all_;
+        return SetProcessAffinityMask(GetCurrentProcess(), process) != 0 &&
+               SetThreadAffinityMask(GetCurrentThread(), process) != 0;
 #else
-        return sched_setaffinity(0, sizeof all_, pinned ? &one_ : &all_) == 0;
+        return Pin(placement == Placement::Unpinned ? all_ : cpus_[0]);
 #endif
     }
-    int cpu() const {
-        return cpu_;
+    void TerminalSide() const {
+        if (current_ == Placement::TwoCpus) {
+            PinCallingThread(1);
+        }
+    }
+    void ClientSide() const {
+        if (current_ == Placement::TwoCpus) {
+            PinCallingThread(0);
+        }
+    }
+
+    std::string Label(Placement placement) const {
+        switch (placement) {
+        case Placement::OneCpu:
+            return "all on CPU " + std::to_string(numbers_[0]);
+        case Placement::TwoCpus:
+            return "client CPU " + std::to_string(numbers_[0]) + ", terminal CPU " +
+                   std::to_string(numbers_[1]);
+        default:
+            return "unpinned";
+        }
     }
 
 private:
+#ifdef _WIN32
+    void PinCallingThread(int k) const {
+        SetThreadAffinityMask(GetCurrentThread(), cpus_[k]);
+    }
+#else
+    static bool Pin(const cpu_set_t& cpus) {
+        return sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+    }
+    void PinCallingThread(int k) const {
+        Pin(cpus_[k]);
+    }
+#endif
+
     bool ok_ = false;
-    int cpu_ = 0;
+    int numbers_[2] = {};
+    mutable Placement current_ = Placement::Unpinned;
 #ifdef _WIN32
     DWORD_PTR all_ = 0;
-    DWORD_PTR one_ = 0;
+    DWORD_PTR cpus_[2] = {};
 #else
     cpu_set_t all_;
-    cpu_set_t one_;
+    cpu_set_t cpus_[2];
 #endif
 };
 
@@ -182,10 +237,14 @@ private:
 };
 
 // Seconds per round trip: `packetSize` bytes out, `replySize` bytes back.
-double RawRoundTrip(int packetSize, int replySize, int rounds, int gapUs) {
+double RawRoundTrip(const CpuPlacement& place, int packetSize, int replySize, int rounds,
+                    int gapUs) {
     EchoServer echo(replySize);
+    place.TerminalSide();
+    const bool started = echo.Start();
+    place.ClientSide();
     udp::Socket client;
-    if (!echo.Start() || !client.Open(0) || !client.Connect(echo.port())) {
+    if (!started || !client.Open(0) || !client.Connect(echo.port())) {
         return 0;
     }
     std::vector<std::uint8_t> packet(static_cast<std::size_t>(packetSize), 0x5A);
@@ -202,10 +261,14 @@ int TERMLINK_CALL IgnoreEvent(int, int, int, const unsigned char*) {
 
 // Seconds per TERMPRO_SENDCMD: the request carries `payload` bytes, and the echo command answers
 // with as many.
-double SendCmdRoundTrip(const std::string& transport, int payload, int rounds, int gapUs) {
+double SendCmdRoundTrip(const CpuPlacement& place, const std::string& transport, int payload,
+                        int rounds, int gapUs) {
     termsim::TerminalServer terminal;
     terminal.With([](termsim::TerminalModel& model) { model.AddSampleCommands(); });
-    if (!terminal.Start()) {
+    place.TerminalSide();
+    const bool started = terminal.Start();
+    place.ClientSide();
+    if (!started) {
         return 0;
     }
     TermConnection* c =
@@ -239,13 +302,16 @@ termsim::Bytes Records(std::size_t size) {
 // A terminal with the bulk commands and a connection to it, for one run of transfers.
 class BulkPeer {
 public:
-    BulkPeer(const std::string& transport, const termsim::BulkSettings& settings,
-             const termsim::Bytes& result) {
+    BulkPeer(const CpuPlacement& place, const std::string& transport,
+             const termsim::BulkSettings& settings, const termsim::Bytes& result) {
         terminal_.With([&](termsim::TerminalModel& model) {
             termsim::BulkTerminal::AddTo(model, settings)
                 ->SetResult(model, kBufferedCommand, result);
         });
-        if (terminal_.Start()) {
+        place.TerminalSide();
+        const bool started = terminal_.Start();
+        place.ClientSide();
+        if (started) {
             connection_ = TERMPRO_INIT(transport.c_str(), terminal_.port(), 0, 0, IgnoreEvent, 0, 0,
                                        kTimeoutMs);
         }
@@ -281,8 +347,9 @@ template <typename F> double ByteRate(std::size_t bytes, int transfers, F&& tran
     return static_cast<double>(bytes) * transfers / SecondsSince(start);
 }
 
-double SendDataRate(const std::string& transport, const termsim::Bytes& block) {
-    BulkPeer peer(transport, {}, {});
+double SendDataRate(const CpuPlacement& place, const std::string& transport,
+                    const termsim::Bytes& block) {
+    BulkPeer peer(place, transport, {}, {});
     TermConnection* c = peer.connection();
     if (c == nullptr) {
         return 0;
@@ -294,11 +361,11 @@ double SendDataRate(const std::string& transport, const termsim::Bytes& block) {
 }
 
 // Result bytes per second of TERMPRO_READDATA2.
-double ReadData2Rate(const std::string& transport, const termsim::Bytes& result, bool compress,
-                     int blockSize) {
+double ReadData2Rate(const CpuPlacement& place, const std::string& transport,
+                     const termsim::Bytes& result, bool compress, int blockSize) {
     termsim::BulkSettings settings;
     settings.compress = compress;
-    BulkPeer peer(transport, settings, result);
+    BulkPeer peer(place, transport, settings, result);
     TermConnection* c = peer.connection();
     if (c == nullptr) {
         return 0;
@@ -316,10 +383,6 @@ double ReadData2Rate(const std::string& transport, const termsim::Bytes& result,
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-std::string PinnedLabel(const CpuPinning& pinning) {
-    return "pinned to CPU " + std::to_string(pinning.cpu());
 }
 
 struct Options {
@@ -342,16 +405,17 @@ struct Measure {
     std::function<double()> take;
 };
 
-// Runs every measure once per run, pinned and unpinned in turn; the medians per pinning
-// (index 0 pinned, 1 unpinned), or 0 where a measure failed in any run.
-std::vector<std::vector<double>> Interleaved(const CpuPinning& pinning,
+// Runs every measure once per run in each placement in turn; the medians per placement (in the
+// order of kPlacements), or 0 where a measure failed in any run.
+std::vector<std::vector<double>> Interleaved(const CpuPlacement& place,
                                              const std::vector<Measure>& measures, int runs) {
     std::vector<std::vector<std::vector<double>>> taken(
-        2, std::vector<std::vector<double>>(measures.size()));
-    std::vector<std::vector<bool>> failed(2, std::vector<bool>(measures.size(), false));
+        kPlacementCount, std::vector<std::vector<double>>(measures.size()));
+    std::vector<std::vector<bool>> failed(kPlacementCount,
+                                          std::vector<bool>(measures.size(), false));
     for (int run = 0; run < runs; ++run) {
-        for (int p = 0; p < 2; ++p) {
-            pinning.Apply(p == 0);
+        for (int p = 0; p < kPlacementCount; ++p) {
+            place.Use(kPlacements[p]);
             for (std::size_t i = 0; i < measures.size(); ++i) {
                 const double figure = measures[i].take();
                 taken[p][i].push_back(figure);
@@ -359,9 +423,10 @@ std::vector<std::vector<double>> Interleaved(const CpuPinning& pinning,
             }
         }
     }
-    pinning.Apply(false);
-    std::vector<std::vector<double>> medians(2, std::vector<double>(measures.size(), 0));
-    for (int p = 0; p < 2; ++p) {
+    place.Use(Placement::Unpinned);
+    std::vector<std::vector<double>> medians(kPlacementCount,
+                                             std::vector<double>(measures.size(), 0));
+    for (int p = 0; p < kPlacementCount; ++p) {
         for (std::size_t i = 0; i < measures.size(); ++i) {
             medians[p][i] = failed[p][i] ? 0 : Median(taken[p][i]);
         }
@@ -370,7 +435,7 @@ std::vector<std::vector<double>> Interleaved(const CpuPinning& pinning,
 }
 
 // SENDCMD against raw UDP, back to back and spaced. False when a round trip failed.
-bool RoundTrips(const CpuPinning& pinning, const Options& o) {
+bool RoundTrips(const CpuPlacement& place, const Options& o) {
     struct Pair {
         std::string label;
         int payload;
@@ -390,22 +455,29 @@ bool RoundTrips(const CpuPinning& pinning, const Options& o) {
     std::vector<Measure> measures;
     for (const Pair& pair : pairs) {
         const int packet = pair.payload + 8;
-        measures.push_back(
-            {pair.label, [=] { return RawRoundTrip(packet, packet, o.rounds, pair.gapUs); }});
+        measures.push_back({pair.label, [=, &place] {
+                                return RawRoundTrip(place, packet, packet, o.rounds, pair.gapUs);
+                            }});
         for (std::size_t t = 0; t < o.transports.size(); ++t) {
-            measures.push_back({Via(o, pair.label, t), [=] {
-                                    return SendCmdRoundTrip(o.transports[t], pair.payload, o.rounds,
-                                                            pair.gapUs);
+            measures.push_back({Via(o, pair.label, t), [=, &place] {
+                                    return SendCmdRoundTrip(place, o.transports[t], pair.payload,
+                                                            o.rounds, pair.gapUs);
                                 }});
         }
     }
-    const auto medians = Interleaved(pinning, measures, o.runs);
+    const auto medians = Interleaved(place, measures, o.runs);
 
     std::printf("round trips: %d per run, median of %d runs; spaced calls follow a %d us pause\n",
                 o.rounds, o.runs, o.gapUs);
-    std::printf("%-36s | %-32s | %-32s\n", "", PinnedLabel(pinning).c_str(), "unpinned");
-    std::printf("%-36s | %9s %9s %12s | %9s %9s %12s\n", "request + reply", "raw us", "SENDCMD",
-                "ratio", "raw us", "SENDCMD", "ratio");
+    std::printf("%-36s", "");
+    for (const Placement placement : kPlacements) {
+        std::printf(" | %-32s", place.Label(placement).c_str());
+    }
+    std::printf("\n%-36s", "request + reply");
+    for (int p = 0; p < kPlacementCount; ++p) {
+        std::printf(" | %9s %9s %12s", "raw us", "SENDCMD", "ratio");
+    }
+    std::printf("\n");
     bool ok = true;
     for (std::size_t i = 0; i < measures.size(); ++i) {
         if (i % stride == 0) {
@@ -413,7 +485,7 @@ bool RoundTrips(const CpuPinning& pinning, const Options& o) {
         }
         const std::size_t raw = i - i % stride;
         std::printf("%-36s", measures[i].name.c_str());
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < kPlacementCount; ++p) {
             const double rawSeconds = medians[p][raw];
             const double cmd = medians[p][i];
             if (rawSeconds <= 0 || cmd <= 0) {
@@ -429,7 +501,7 @@ bool RoundTrips(const CpuPinning& pinning, const Options& o) {
 }
 
 // The bulk transfers against raw stop-and-wait of their packets. False when a transfer failed.
-bool BulkTransfers(const CpuPinning& pinning, const Options& o) {
+bool BulkTransfers(const CpuPlacement& place, const Options& o) {
     const termsim::Bytes block = Records(static_cast<std::size_t>(o.bulkBytes));
     const std::size_t compressed = termsim::Compress(block).size();
     const int packets = (o.bulkBytes + kPacketPayload - 1) / kPacketPayload;
@@ -440,35 +512,42 @@ bool BulkTransfers(const CpuPinning& pinning, const Options& o) {
     // Per second, as payload bytes: one packet out and its acknowledgement back.
     std::vector<Measure> measures = {
         {"raw UDP stop-and-wait (1032 out, 8 back)",
-         [=] {
-             const double s = RawRoundTrip(kPacketPayload + 8, kAckBytes, packets, 0);
+         [=, &place] {
+             const double s = RawRoundTrip(place, kPacketPayload + 8, kAckBytes, packets, 0);
              return s > 0 ? kPacketPayload / s : 0;
          }},
     };
     for (std::size_t t = 0; t < o.transports.size(); ++t) {
         const std::string& transport = o.transports[t];
         measures.push_back(
-            {Via(o, "TERMPRO_SENDDATA", t), [&] { return SendDataRate(transport, block); }});
+            {Via(o, "TERMPRO_SENDDATA", t), [&] { return SendDataRate(place, transport, block); }});
         for (const bool compress : {false, true}) {
             for (const int blockSize : {65536, 1 << 20}) {
                 char name[64];
                 std::snprintf(name, sizeof name, "TERMPRO_READDATA2 %s, blocks %d",
                               compress ? "LZO" : "plain", blockSize);
                 measures.push_back({Via(o, name, t), [&, compress, blockSize] {
-                                        return ReadData2Rate(transport, block, compress, blockSize);
+                                        return ReadData2Rate(place, transport, block, compress,
+                                                             blockSize);
                                     }});
             }
         }
     }
-    const auto medians = Interleaved(pinning, measures, o.bulkRuns);
+    const auto medians = Interleaved(place, measures, o.bulkRuns);
 
-    std::printf("%-44s | %-28s | %-28s\n", "", PinnedLabel(pinning).c_str(), "unpinned");
-    std::printf("%-44s | %10s %8s %8s | %10s %8s %8s\n", "", "MB/s", "of raw", "ms", "MB/s",
-                "of raw", "ms");
+    std::printf("%-44s", "");
+    for (const Placement placement : kPlacements) {
+        std::printf(" | %-28s", place.Label(placement).c_str());
+    }
+    std::printf("\n%-44s", "");
+    for (int p = 0; p < kPlacementCount; ++p) {
+        std::printf(" | %10s %8s %8s", "MB/s", "of raw", "ms");
+    }
+    std::printf("\n");
     bool ok = true;
     for (std::size_t i = 0; i < measures.size(); ++i) {
         std::printf("%-44s", measures[i].name.c_str());
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < kPlacementCount; ++p) {
             const double rate = medians[p][i];
             const double raw = medians[p][0];
             if (rate <= 0 || raw <= 0) {
@@ -507,9 +586,9 @@ int main(int argc, char** argv) {
         o.transports.emplace_back(UDPTRANSPORT_FILE);
     }
     udp::SocketLibrary sockets;
-    const CpuPinning pinning;
-    if (!pinning.Apply(false)) {
-        std::printf("termlink_bench: cannot set the CPUs of the threads\n");
+    const CpuPlacement place;
+    if (!place.Use(Placement::Unpinned)) {
+        std::printf("termlink_bench: cannot set the CPUs of the threads (two are needed)\n");
         return 1;
     }
     std::printf("termlink_bench on 127.0.0.1\n");
@@ -517,10 +596,10 @@ int main(int argc, char** argv) {
         std::printf("[%zu] %s\n", t + 1, o.transports[t].c_str());
     }
     int status = 0;
-    if (!RoundTrips(pinning, o)) {
+    if (!RoundTrips(place, o)) {
         status = 1;
     }
-    if (o.bulkRuns > 0 && !BulkTransfers(pinning, o)) {
+    if (o.bulkRuns > 0 && !BulkTransfers(place, o)) {
         status = 1;
     }
     return status;

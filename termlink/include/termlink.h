@@ -6,6 +6,13 @@
  * (a connection carries one call at a time; the library takes no locks), then TERMPRO_CLOSE.
  * When an opening returns NULL, TERMPRO_LASTERROR tells why.
  *
+ * Not supported, with an undefined outcome (the library checks neither for them nor the handle):
+ *   - two calls on one connection at once (from two threads, the event callback's included);
+ *   - a TERMPRO_CLOSE while another call on the same connection runs;
+ *   - any call on a connection once its TERMPRO_CLOSE has begun (a second close included).
+ * Calls on different connections may run at once. The event callback may close its own
+ * connection (see TERMPRO_CLOSE), but must not run commands on it (see the callback).
+ *
  * Every exchange is a packet: an 8-byte header (code, checksum, session, number; each an
  * unsigned 16-bit little-endian integer) followed by its payload. Calls take a 16-bit code
  * word by pointer: the request code on entry, the terminal's reply code or a negative library
@@ -180,6 +187,10 @@ TERMLINK_API TermConnection* TERMLINK_CALL TERMPRO_INITEX(
 /*
  * Ends the session, stops the reader thread, closes the transport and frees the connection.
  * A modem connection is hung up ("+++ATH" CR) after the session ends; that waits up to 6 s.
+ * From the connection's own event callback (on a "terminal going away" event, say), the event
+ * is acknowledged and the session ended from the reader thread, which reads the disconnect's
+ * reply itself; the rest is released once the callback has returned. The callback's payload is
+ * no longer valid after the close.
  */
 TERMLINK_API void TERMLINK_CALL TERMPRO_CLOSE(TermConnection* connection);
 

@@ -179,6 +179,31 @@ TermConnection* Open(const Opening& o) {
     return owned.release();
 }
 
+// The disconnect, in one attempt as TERMPRO_SENDCMD makes for CMD_DISCONNECT, then the hang-up
+// of a modem connection. A reader that took the disconnect's reply is kept from reading again:
+// it is stopped next.
+void EndSession(TermConnection* c) {
+    std::uint16_t code = CMD_DISCONNECT;
+    Transact(c, &code, nullptr, 0, 0, kDisconnectTimeoutMs, true, nullptr);
+    if (c->modemMode != 0) {
+        ModemCommand(c, MODEM_HANGUP);
+    }
+}
+
+// A close from the event callback runs on the reader thread, which cannot wait for itself: it
+// reads the disconnect's reply itself, as a connection without a reader does, and has the event
+// it delivers acknowledged while the session still stands. The reader ends once the callback
+// has returned, and frees the record then (reader.cpp).
+void CloseFromCallback(TermConnection* c) {
+    c->noReaderThread = 1;
+    if (c->eventInCallback != nullptr) {
+        AcknowledgeEvent(c, c->eventInCallback);
+    }
+    EndSession(c);
+    c->closedInCallback = true;
+    c->stopReader.set();
+}
+
 } // namespace
 
 } // namespace termlink
@@ -217,15 +242,19 @@ extern "C" TermConnection* TERMLINK_CALL TERMPRO_INITEX(
 }
 
 extern "C" void TERMLINK_CALL TERMPRO_CLOSE(TermConnection* connection) {
-    const std::unique_ptr<TermConnection> c(connection);
-    if (c == nullptr) {
+    if (connection == nullptr) {
         return;
     }
-    std::uint16_t code = CMD_DISCONNECT;
-    TERMPRO_SENDCMD(c.get(), &code, nullptr, 0, 0, kDisconnectTimeoutMs);
-    if (c->modemMode != 0) {
-        ModemCommand(c.get(), MODEM_HANGUP);
+    if (OnReaderThread(connection)) {
+        CloseFromCallback(connection);
+        return;
     }
+    const std::unique_ptr<TermConnection> c(connection);
+    EndSession(c.get());
+    // Stopped before it is woken (see StopReaders): the read that the wake ends is the reader's
+    // last, so that the close never waits out a whole read.
+    c->stopReader.set();
+    c->readerMayRead.set();
     if (c->fnTerminalRead != nullptr) {
         c->fnTerminalRead(c->transport);
         c->readerIdle.wait(kCloseIdleWaitMs);

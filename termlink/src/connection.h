@@ -17,6 +17,15 @@ struct ReaderSlot;
 constexpr int kLargeBufferSize = 65536;
 constexpr int kSmallBufferSize = 1032;
 
+// States of TermConnection::replyWindow besides an open window. An open window holds the
+// request counter after the request that waits (0 to 65535): a packet whose number is at least
+// that minus one is its reply.
+enum ReplyWindow : std::int32_t {
+    kWindowClosed = -1,  // no transaction waits: a packet other than an event is dropped
+    kWindowSending = -2, // the request is going out: its window opens right after the send
+    kWindowTaken = -3    // a reply was taken; the receive buffer holds it for the transaction
+};
+
 } // namespace termlink
 
 // Fields in the order of the record. Those that the reader thread and the caller's thread
@@ -48,6 +57,10 @@ struct TermConnection {
     std::atomic<std::uint16_t> sessionId{0};
     std::atomic<std::uint16_t> sequence{0};
     std::atomic<std::int32_t> replyLength{-1};
+    // Which packet may be taken as the reply (ReplyWindow). The reader decides after each read
+    // against this state and takes a reply by moving it to kWindowTaken, so that a reply is
+    // only ever taken for the transaction in progress, and only once.
+    std::atomic<std::int32_t> replyWindow{termlink::kWindowClosed};
     std::int32_t chunkTimeout = 0;
     std::int32_t readBlockSize = 0;
     std::unique_ptr<std::uint8_t[]> rxBuffer;
@@ -71,6 +84,10 @@ struct TermConnection {
     // Set while Transact holds the reader suspended around a send, so that a receive attempt
     // abandoned by a processor fault there can resume it (see multi_read.cpp).
     bool readerSuspended = false;
+    // The event packet whose callback runs (reader thread only), and whether that callback
+    // closed the connection: the reader then frees the record once the callback has returned.
+    std::uint8_t* eventInCallback = nullptr;
+    bool closedInCallback = false;
 };
 
 namespace termlink {
@@ -79,11 +96,14 @@ namespace termlink {
 int Transact(TermConnection* connection, std::uint16_t* code, void* data, int replyCapacity,
              int payloadLength, int timeout, bool keepReaderPaused, int* timeoutCounter);
 
-// Synchronous read of one packet for connections without a reader thread. Always 0.
+// Synchronous read of one packet for connections without a reader thread: an event is
+// acknowledged, a reply taken when the window is open for it. Returns the count read (below 1:
+// nothing came).
 int ReadOnePacket(TermConnection* connection, int timeout);
 
-// Hands a verified non-event packet over as the reply when its number is not below that of the
-// last request sent. `length` is the whole packet's.
+// Takes a verified non-event packet as the reply when a transaction waits for it: its window is
+// open and the packet's number is not below that of the request. `length` is the whole
+// packet's. Anything else is dropped.
 void AcceptReply(TermConnection* connection, const std::uint8_t* packet, int length);
 
 // Rewrites a received event packet's header in place into its acknowledgement and sends it.

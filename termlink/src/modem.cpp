@@ -124,9 +124,13 @@ bool ModemCycle(ReaderSlot* slot, int& readTimeout) {
         return false;
     }
     // The dial may have ended while the reader waited: the release is then meant for a packet
-    // cycle, which must read the terminal's reply.
+    // cycle, which must read the terminal's reply. A release that follows a stop only wakes the
+    // reader to end.
     if (may == os::WaitResult::TimedOut || !Dialling(c)) {
         return true;
+    }
+    if (StopRequested(c)) {
+        return false;
     }
 
     const int kind = c->modemCommandKind;

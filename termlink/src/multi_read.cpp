@@ -233,11 +233,13 @@ void ReceivePacketsProc(void* read) {
     ReceivePackets(*static_cast<MultiRead*>(read));
 }
 
-// An attempt abandoned by a processor fault counts as an incomplete receive. A reader that the
-// exchange held suspended is resumed; without a reader the transport is drained (guarded too).
+// An attempt abandoned by a processor fault counts as an incomplete receive. The exchange's
+// window for its reply is closed, a reader that it held suspended is resumed; without a reader
+// the transport is drained (guarded too).
 void RecoverFromFault(MultiRead& m) {
     TermConnection* c = m.connection;
     Fail(m, kReceiveFailed, kIncomplete);
+    c->replyWindow = kWindowClosed;
     if (c->readerSuspended) {
         c->readerSuspended = false;
         if (c->readerThread != nullptr) {

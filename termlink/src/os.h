@@ -70,6 +70,11 @@ public:
     explicit operator bool() const { return state_ != nullptr; }
     // Waits for the thread without a time limit, then releases it. Nothing when not started.
     void join();
+    // Lets the thread go without waiting for it: it releases what it holds when it ends. The
+    // way for a thread to give up its own object, which it cannot join.
+    void detach();
+    // Whether the calling thread is this one.
+    bool isCurrent() const;
     void suspend();
     void resume();
 

@@ -155,10 +155,22 @@ struct Thread::State {
     int suspended = 0;
     int blockingDepth = 0;
     bool running = true;
+    // The Thread object and the running thread each hold the state; the last to let go frees it.
+    std::atomic<int> holders{2};
 };
 
 namespace {
+
 thread_local Thread::State* currentThread = nullptr;
+
+void LetGo(Thread::State* state) {
+    if (state->holders.fetch_sub(1) == 1) {
+        pthread_cond_destroy(&state->cond);
+        pthread_mutex_destroy(&state->mutex);
+        delete state;
+    }
+}
+
 } // namespace
 
 // The trampoline is a friend in spirit: it only uses State, which is private to this file.
@@ -172,6 +184,7 @@ extern "C" void* TermlinkThreadStart(void* parameter) {
     state->running = false;
     pthread_cond_broadcast(&state->cond);
     pthread_mutex_unlock(&state->mutex);
+    LetGo(state);
     return nullptr;
 }
 
@@ -202,10 +215,21 @@ void Thread::join() {
     }
     AwaitThreadEnd(state_->clock, state_->finished);
     pthread_join(state_->thread, nullptr);
-    pthread_cond_destroy(&state_->cond);
-    pthread_mutex_destroy(&state_->mutex);
-    delete state_;
+    LetGo(state_);
     state_ = nullptr;
+}
+
+void Thread::detach() {
+    if (state_ == nullptr) {
+        return;
+    }
+    pthread_detach(state_->thread);
+    LetGo(state_);
+    state_ = nullptr;
+}
+
+bool Thread::isCurrent() const {
+    return state_ != nullptr && pthread_equal(state_->thread, pthread_self()) != 0;
 }
 
 void Thread::suspend() {

@@ -82,17 +82,31 @@ WaitResult Event::wait(int milliseconds) const {
 
 struct Thread::State {
     HANDLE handle = nullptr;
+    DWORD id = 0;
     Proc proc = nullptr;
     void* argument = nullptr;
     Clock* clock = nullptr; // the clock in use when the thread started
     std::atomic<bool> finished{false};
+    // The Thread object and the running thread each hold the state; the last to let go frees it.
+    std::atomic<int> holders{2};
 };
+
+namespace {
+
+void LetGo(Thread::State* state) {
+    if (state->holders.fetch_sub(1) == 1) {
+        delete state;
+    }
+}
+
+} // namespace
 
 static DWORD WINAPI ThreadStart(LPVOID parameter) {
     auto* state = static_cast<Thread::State*>(parameter);
     state->proc(state->argument);
     state->finished = true;
     CountThreadEnded(state->clock);
+    LetGo(state);
     return 0;
 }
 
@@ -108,7 +122,7 @@ bool Thread::start(Proc proc, void* argument) {
     state->proc = proc;
     state->argument = argument;
     state->clock = CountThreadStarting();
-    state->handle = CreateThread(nullptr, 0, ThreadStart, state, 0, nullptr);
+    state->handle = CreateThread(nullptr, 0, ThreadStart, state, 0, &state->id);
     if (state->handle == nullptr) {
         CountThreadEnded(state->clock);
         delete state;
@@ -125,8 +139,21 @@ void Thread::join() {
     AwaitThreadEnd(state_->clock, state_->finished);
     WaitForSingleObject(state_->handle, INFINITE);
     CloseHandle(state_->handle);
-    delete state_;
+    LetGo(state_);
     state_ = nullptr;
+}
+
+void Thread::detach() {
+    if (state_ == nullptr) {
+        return;
+    }
+    CloseHandle(state_->handle);
+    LetGo(state_);
+    state_ = nullptr;
+}
+
+bool Thread::isCurrent() const {
+    return state_ != nullptr && state_->id == GetCurrentThreadId();
 }
 
 void Thread::suspend() {

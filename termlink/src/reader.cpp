@@ -4,6 +4,7 @@
 #include "packet.h"
 
 #include <new>
+#include <thread>
 
 namespace termlink {
 
@@ -17,12 +18,26 @@ void DeliverEvent(TermConnection* c, std::uint8_t* packet, int length) {
     if (c->eventCallback != nullptr) {
         std::int32_t number = ReadU16(packet + kOffsetNumber);
         if (number != c->lastEventNumber || c->lastEventNumber == 0) {
+            c->eventInCallback = packet;
             c->eventCallback(c->callbackValue, ReadU16(packet + kOffsetSession),
                              length - kHeaderSize, packet + kHeaderSize);
+            c->eventInCallback = nullptr;
             c->lastEventNumber = number;
         }
     }
-    AcknowledgeEvent(c, packet);
+    // A callback that closed the connection had the event acknowledged before the session ended.
+    if (!c->closedInCallback) {
+        AcknowledgeEvent(c, packet);
+    }
+}
+
+// The callback closed the connection on this thread, which TERMPRO_CLOSE could not wait for:
+// with the callback returned, the reader lets go of its own thread and frees the record, which
+// stops the other readers and closes the rest. The slot goes with the record.
+void FinishCloseFromCallback(ReaderSlot* slot) {
+    TermConnection* c = slot->connection;
+    slot->thread.detach();
+    delete c;
 }
 
 } // namespace
@@ -34,6 +49,18 @@ bool StopRequested(const TermConnection* c) {
 os::WaitResult WaitForMayRead(const TermConnection* c) {
     os::BlockingScope blocking;
     return c->readerMayRead.wait(kMayReadWaitMs);
+}
+
+os::WaitResult AwaitRelease(const TermConnection* c) {
+    if (c->readerMayRead.wait(0) == os::WaitResult::Signalled) {
+        std::this_thread::yield();
+        return os::WaitResult::Signalled;
+    }
+    return WaitForMayRead(c);
+}
+
+bool OnReaderThread(const TermConnection* c) {
+    return c->readerThread != nullptr && c->readerThread->thread.isCurrent();
 }
 
 void ReaderThreadProc(void* parameter) {
@@ -65,8 +92,9 @@ void ReaderThreadProc(void* parameter) {
         // closes the gap in which it would still find this reader idle and send while the reader
         // goes on into a read: that read could take the reply before Transact releases the
         // reader, and the release would then let it take the packet after the reply (a data
-        // packet of a multi-packet transfer) as well.
-        if (c->readerMayRead.wait(0) != os::WaitResult::Signalled) {
+        // packet of a multi-packet transfer) as well. A close releases the reader after its stop,
+        // so that a reader waiting for its release ends at once instead of reading again.
+        if (c->readerMayRead.wait(0) != os::WaitResult::Signalled || StopRequested(c)) {
             c->readerIdle.set();
             continue;
         }
@@ -86,6 +114,10 @@ void ReaderThreadProc(void* parameter) {
         }
         if (ReadU16(buffer + kOffsetCode) == EVENT_PACKET) {
             DeliverEvent(c, buffer, n);
+            if (c->closedInCallback) {
+                FinishCloseFromCallback(slot);
+                return;
+            }
             continue;
         }
         AcceptReply(c, buffer, n);
@@ -134,9 +166,10 @@ void StopReaders(TermConnection* c) {
     if (c->readerThread == nullptr && c->abandonedReaders == nullptr) {
         return;
     }
+    // Stopped before it is woken: the read that the wake ends is the reader's last, and a reader
+    // that waits for its release sees the stop at once. So stopping costs no read time-out.
     c->stopReader.set();
-    // A reader that began a new transport read after the last idle wait is woken too, so that
-    // stopping costs no full read time-out.
+    c->readerMayRead.set();
     if (c->fnTerminalRead != nullptr && c->readerThread != nullptr) {
         c->fnTerminalRead(c->transport);
     }
@@ -145,6 +178,10 @@ void StopReaders(TermConnection* c) {
 }
 
 bool PauseReader(TermConnection* c, int idleWaitMs) {
+    // The reader itself (a close from its event callback) reads nothing meanwhile.
+    if (OnReaderThread(c)) {
+        return false;
+    }
     if (c->fnTerminalRead != nullptr) {
         c->fnTerminalRead(c->transport);
         if (c->readerIdle.wait(idleWaitMs) == os::WaitResult::TimedOut) {

@@ -40,6 +40,12 @@ void ResumeReader(TermConnection* connection);
 // Steps of a reader cycle: the poll of stopReader, and the wait for readerMayRead.
 bool StopRequested(const TermConnection* connection);
 os::WaitResult WaitForMayRead(const TermConnection* connection);
+// The reader waits for its release, which comes just before a request's window opens: it
+// sleeps while it is withheld, and only gives way to other threads once it has come.
+os::WaitResult AwaitRelease(const TermConnection* connection);
+
+// Whether the calling thread is the connection's reader (inside its event callback).
+bool OnReaderThread(const TermConnection* connection);
 
 // Runs `read` as a transport read of this reader. False when the reader was abandoned while it
 // ran: the reader must then end without touching the connection again.

@@ -30,6 +30,46 @@ int AttemptCount(std::uint16_t code, int replyCapacity, int timeout) {
     return replyCapacity > 0 ? 4 : 2;
 }
 
+// Closes the window of the request that waited, unless the reader took a reply meanwhile.
+// True when a reply was taken: it is in the receive buffer, which holds still for it.
+bool CloseWindow(TermConnection* c, std::int32_t open) {
+    std::int32_t state = open;
+    return !c->replyWindow.compare_exchange_strong(state, kWindowClosed) && state == kWindowTaken;
+}
+
+// With a reader thread: waits for the reader to take the reply. A reply taken just as the wait
+// ran out still counts; the reader signals it right after taking it.
+os::WaitResult AwaitReply(TermConnection* c, std::int32_t open, int waitMs) {
+    os::WaitResult waited = c->replyReady.wait(waitMs);
+    if (waited == os::WaitResult::Abandoned) {
+        c->replyWindow = kWindowClosed;
+        return waited;
+    }
+    if (!CloseWindow(c, open)) {
+        return os::WaitResult::TimedOut;
+    }
+    if (waited != os::WaitResult::Signalled) {
+        waited = c->replyReady.wait(kReaderMarginMs);
+    }
+    return waited;
+}
+
+// Without a reader thread: reads until the reply comes, a read brings nothing or the attempt's
+// time is up. Packets that are not the reply (a late copy of an earlier one, events, damaged
+// ones) cost nothing lasting that way: left in the transport, each would be read in place of
+// a later reply.
+bool ReadReply(TermConnection* c, std::int32_t open, int timeout) {
+    const std::uint32_t start = os::TickCount();
+    int left = timeout;
+    while (ReadOnePacket(c, left) > 0 && c->replyWindow.load() == open) {
+        left = timeout - static_cast<int>(os::TickCount() - start);
+        if (left <= 0) {
+            break;
+        }
+    }
+    return CloseWindow(c, open);
+}
+
 } // namespace
 
 int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapacity,
@@ -59,8 +99,10 @@ int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapaci
             suspended = PauseReader(c, timeout + kReaderMarginMs);
         }
         c->replyLength = -1;
+        c->replyWindow = kWindowSending;
 
         if (c->fnSend(c->transport, packet, length) == 0) {
+            c->replyWindow = kWindowClosed;
             if (suspended) {
                 ResumeReader(c);
             }
@@ -68,11 +110,17 @@ int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapaci
             continue;
         }
         c->sequence = static_cast<std::uint16_t>(number + 1);
+        const std::int32_t open = c->sequence;
 
+        bool replied = false;
         if (withReader) {
+            // The reader is released before the window opens: once it has taken a reply, which
+            // it can only do in the open window, nothing releases it again until this
+            // transaction is done with the receive buffer.
             c->readerMayRead.set();
+            c->replyWindow = open;
             ResumeReader(c);
-            os::WaitResult waited = c->replyReady.wait(timeout + kReaderMarginMs);
+            const os::WaitResult waited = AwaitReply(c, open, timeout + kReaderMarginMs);
             if (waited == os::WaitResult::TimedOut) {
                 if (timeoutCounter != nullptr) {
                     *timeoutCounter += 1;
@@ -85,13 +133,15 @@ int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapaci
                 ended = true;
                 break;
             }
+            replied = true;
         } else {
+            c->replyWindow = open;
             os::SleepMs(kNoReaderPauseMs);
-            ReadOnePacket(c, timeout);
+            replied = ReadReply(c, open, timeout);
         }
 
         const int replyLength = c->replyLength;
-        if (replyLength < 0) {
+        if (!replied || replyLength < 0) {
             continue;
         }
         const std::uint8_t* reply = c->rxBuffer.get();
@@ -119,6 +169,7 @@ int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapaci
         *code = static_cast<std::uint16_t>(ERR_NO_REPLY);
         result = ERR_NO_REPLY;
     }
+    c->replyWindow = kWindowClosed;
     if (c->noReaderThread == 0 && !keepReaderPaused) {
         c->readerMayRead.set();
     }
@@ -127,11 +178,27 @@ int Transact(TermConnection* c, std::uint16_t* code, void* data, int replyCapaci
 
 void AcceptReply(TermConnection* c, const std::uint8_t* packet, int length) {
     const int number = ReadU16(packet + kOffsetNumber);
-    if (number >= static_cast<int>(c->sequence) - 1) {
-        c->replyLength = length - kHeaderSize;
-        c->readerMayRead.reset();
-        c->replyReady.set();
+    std::int32_t window = c->replyWindow.load();
+    for (;;) {
+        if (window == kWindowSending) {
+            // A request is going out, and its window opens right after the send: this packet
+            // may be its reply. The window opens just after the reader's release.
+            if (AwaitRelease(c) == os::WaitResult::Abandoned || StopRequested(c)) {
+                return;
+            }
+            window = c->replyWindow.load();
+            continue;
+        }
+        if (window < 0 || number < window - 1) {
+            return;
+        }
+        if (c->replyWindow.compare_exchange_weak(window, kWindowTaken)) {
+            break;
+        }
     }
+    c->replyLength = length - kHeaderSize;
+    c->readerMayRead.reset();
+    c->replyReady.set();
 }
 
 void AcknowledgeEvent(TermConnection* c, std::uint8_t* packet) {
@@ -143,14 +210,14 @@ int ReadOnePacket(TermConnection* c, int timeout) {
     std::uint8_t* buffer = c->rxBuffer.get();
     const int n = c->fnRead(c->transport, buffer, kSmallBufferSize, timeout);
     if (n > kSmallBufferSize || !VerifyPacket(buffer, n)) {
-        return 0;
+        return n;
     }
     if (ReadU16(buffer + kOffsetCode) == EVENT_PACKET) {
         AcknowledgeEvent(c, buffer);
-        return 0;
+        return n;
     }
     AcceptReply(c, buffer, n);
-    return 0;
+    return n;
 }
 
 } // namespace termlink

@@ -1,10 +1,12 @@
 // The reader thread: events to the callback, their acknowledgement, repeats, damaged packets,
-// the paused reader of transports without EMBUDP_TERMINALREAD, a wake that comes just before a
-// read, and a stuck reader's restart.
+// the paused reader of transports without EMBUDP_TERMINALREAD, a late copy of a reply, a wake
+// that comes just before a read, the cost of a close, a close from the callback, and a stuck
+// reader's restart.
 #include "process_probe.h"
 
 #include "termlink_fixture.h"
 #include <algorithm>
+#include <atomic>
 
 using namespace scripted;
 
@@ -135,12 +137,84 @@ TEST_F(ReaderTest, TransportWithoutTerminalReadCarriesCommandsAndEvents) {
     EXPECT_EQ(Recorder().WaitFor(20, 3000).size(), 20U);
 }
 
+// The test program's clock, which holds the thread that took the watched packet (Terminal::
+// DeliverWatched) for a while at its next use of termlink's clock outside the transport: the
+// reader, as it marks itself idle after that read and before it looks at the packet.
+class HoldingClock final : public termlink::Clock {
+public:
+    explicit HoldingClock(int holdMs) : holdMs_(holdMs) {}
+    bool Held() const { return held_; }
+
+    std::uint32_t TickCount() override { return TheClock().TickCount(); }
+    void Sleep(int milliseconds) override { TheClock().Sleep(milliseconds); }
+    bool WaitUntil(bool (*ready)(const void* argument), const void* argument,
+                   int milliseconds) override {
+        return TheClock().WaitUntil(ready, argument, milliseconds);
+    }
+    void Changed() override {
+        TheClock().Changed();
+        if (!held_ && !InsideTransport() && CurrentThreadId() == TheTerminal().WatchedTakenBy()) {
+            held_ = true;
+            TheClock().Changed();
+            TheClock().Sleep(holdMs_);
+        }
+    }
+    void ThreadStarting() override { TheClock().ThreadStarting(); }
+    void ThreadEnded() override { TheClock().ThreadEnded(); }
+
+private:
+    int holdMs_;
+    std::atomic<bool> held_{false};
+};
+
+class LateReplyTest : public ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        UseClockInTermlink(&holding);
+    }
+
+    HoldingClock holding{5};
+};
+
+// A late copy of a reply that the reader reads just as the next transaction begins, and looks at
+// while that transaction's request goes out, is no reply to it. Nor does the reader read on into
+// the receive buffer while the transaction copies its reply out of it.
+TEST_F(LateReplyTest, LateCopyOfAReplyIsNotTheNextTransactionsReply) {
+    TermConnection* connection = Open(true);
+    ASSERT_NE(connection, nullptr);
+    // Each command is answered with its number. The second one's send takes 10 ms, and its
+    // reply comes 20 ms after it.
+    terminal().SetResponder([&](const Packet& p) {
+        if (p.code() != kCommand) {
+            terminal().DefaultRespond(p);
+            return;
+        }
+        const auto number = static_cast<std::uint8_t>(p.number());
+        terminal().Reply(p, REPLY_OK, {number}, number == 2 ? 20 : 0);
+        if (number == 2) {
+            TheClock().Sleep(10);
+        }
+    });
+    std::uint16_t code = kCommand;
+    std::uint8_t reply = 0;
+    EXPECT_EQ(TERMPRO_SENDCMD(connection, &code, &reply, 1, 0, 1000), 0x12);
+    EXPECT_EQ(reply, 1);
+
+    // A copy of reply 1 comes late; the reader that takes it is held 5 ms before it looks at it.
+    terminal().DeliverWatched(MakePacket(REPLY_OK, 0x12, 1, {1}));
+    ASSERT_TRUE(TheClock().AwaitFor(3000, [&] { return holding.Held(); }));
+    code = kCommand;
+    EXPECT_EQ(TERMPRO_SENDCMD(connection, &code, &reply, 1, 0, 1000), 0x12);
+    EXPECT_EQ(code, REPLY_OK);
+    EXPECT_EQ(reply, 2) << "the late copy of reply 1 was taken for reply 2";
+    EXPECT_EQ(terminal().Requests().size(), 3U) << "connect and two commands, each sent once";
+}
+
 // The reader marks itself busy before it goes into a transport read, so a command or a close
 // may wake it just before that read begins to wait. The wake must still end the read: else the
 // command waits out the reader's whole 1000 ms read before it sends, and a close, which wakes
-// the reader three times, takes seconds. (A close may cost one read all the same: the
-// disconnect's exchange releases the reader, which can come out of the read that the close's
-// wake ended and begin the next before the close looks for it to be idle.)
+// the reader three times, takes seconds.
 TEST_F(ReaderTest, WakeJustBeforeTheReaderReadsEndsThatRead) {
     terminal().SetResponder([&](const Packet& p) {
         if (p.code() != REPLY_OK) {
@@ -163,8 +237,69 @@ TEST_F(ReaderTest, WakeJustBeforeTheReaderReadsEndsThatRead) {
             TERMPRO_SENDCMD(connection, &code, nullptr, 0, 0, 1000);
             EXPECT_EQ(code, REPLY_OK);
         }
-        EXPECT_LT(watch.ElapsedMs(), closing ? 1500 : 500);
+        EXPECT_LT(watch.ElapsedMs(), 500);
         CloseAll();
+    }
+}
+
+// A close stops the reader before it wakes it, so that it never waits out a read the reader
+// began meanwhile: not when the closing thread comes back late from its wake (preempted there),
+// and not on a transport without EMBUDP_TERMINALREAD, whose reads cannot be woken.
+TEST_F(ReaderTest, CloseNeverWaitsOutARead) {
+    struct {
+        const char* variant;
+        int wakeDelayMs;
+    } cases[] = {{"scripttransport", 1}, {"scripttransport_nowake", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        for (int cycle = 0; cycle < 25; ++cycle) {
+            terminal().Reset();
+            terminal().SetWakeDelay(c.wakeDelayMs);
+            TermConnection* connection = Open(true, c.variant);
+            ASSERT_NE(connection, nullptr);
+            Stopwatch watch;
+            Close(connection);
+            ASSERT_LT(watch.ElapsedMs(), 100) << "cycle " << cycle;
+            EXPECT_EQ(terminal().Requests().back().code(), CMD_DISCONNECT);
+        }
+    }
+}
+
+// A callback may close its own connection (on a "terminal going away" event, say). The close
+// runs on the reader thread: it reads the disconnect's reply itself and does not wait for its
+// own thread; the record goes once the callback has returned and the reader has ended.
+TermConnection* g_closing = nullptr;
+std::atomic<int> g_closeMs{-1};
+
+int TERMLINK_CALL CloseInCallback(int, int, int, const unsigned char*) {
+    Stopwatch watch;
+    TERMPRO_CLOSE(g_closing);
+    g_closeMs = watch.ElapsedMs();
+    return 0;
+}
+
+TEST_F(ReaderTest, CallbackClosesItsOwnConnection) {
+    for (const char* variant : {"scripttransport", "scripttransport_nowake"}) {
+        SCOPED_TRACE(variant);
+        terminal().Reset();
+        g_closeMs = -1;
+        const int threads = probe::ThreadCount();
+        g_closing =
+            TERMPRO_INIT(TransportPath(variant).c_str(), 1, 2, 3, CloseInCallback, 0, 0, 1000);
+        ASSERT_NE(g_closing, nullptr);
+        terminal().Deliver(MakePacket(EVENT_PACKET, 0x0007, 5));
+        ASSERT_TRUE(TheClock().AwaitFor(10000, [&] { return terminal().OpenHandles() == 0; }));
+        EXPECT_GE(g_closeMs, 0);
+        EXPECT_LT(g_closeMs, 5010) << "within the disconnect's own wait";
+        EXPECT_TRUE(probe::ThreadCountBecomes(threads));
+        EXPECT_FALSE(probe::IsLoaded(TransportPath(variant)));
+
+        // The event was acknowledged, then the session ended.
+        const std::vector<Packet> sent = terminal().Sent();
+        ASSERT_GE(sent.size(), 3U);
+        EXPECT_EQ(sent[sent.size() - 2].bytes(),
+                  (Bytes{0xD0, 0x07, 0x18, 0xF8, 0x12, 0x00, 0x05, 0x00}));
+        EXPECT_EQ(sent.back().code(), CMD_DISCONNECT);
     }
 }
 

@@ -195,6 +195,51 @@ TEST_F(SendCmdTest, ReplyNumbersBelowTheRequestAreIgnored) {
     }
 }
 
+// Without a reader, an attempt reads and drops what is not its reply until its time is up: a
+// late copy of a reply, or an event (acknowledged), left in the transport costs nothing lasting.
+TEST_F(SendCmdTest, StrayPacketsCostNoAttemptWithoutReader) {
+    struct {
+        const char* what;
+        bool copyOfReply5;
+        bool events; // after the replies to 3 of every 20 requests
+    } cases[] = {{"a late copy of reply 5", true, false}, {"events at 15 %", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal().Reset();
+        TermConnection* connection = Open(false);
+        ASSERT_NE(connection, nullptr);
+        int events = 0;
+        terminal().SetResponder([&](const Packet& p) {
+            if (p.code() != kCommand) {
+                terminal().DefaultRespond(p);
+                return;
+            }
+            const auto number = static_cast<std::uint8_t>(p.number());
+            terminal().Reply(p, REPLY_OK, {number});
+            if (c.copyOfReply5 && number == 5) {
+                terminal().Reply(p, REPLY_OK, {number});
+            }
+            if (c.events && (number % 20 == 2 || number % 20 == 9 || number % 20 == 15)) {
+                terminal().DeliverPacket(EVENT_PACKET, 7, number);
+                ++events;
+            }
+        });
+        for (int i = 1; i <= 40; ++i) {
+            const std::size_t before = terminal().Requests().size();
+            std::uint16_t code = kCommand;
+            std::uint8_t reply = 0;
+            EXPECT_EQ(TERMPRO_SENDCMD(connection, &code, &reply, 1, 0, 30), 0x12) << i;
+            EXPECT_EQ(code, REPLY_OK) << i;
+            EXPECT_EQ(reply, i) << i;
+            EXPECT_EQ(terminal().Requests().size(), before + 1) << "attempts of " << i;
+        }
+        EXPECT_EQ(terminal().Sent().size() - terminal().Requests().size(),
+                  static_cast<std::size_t>(events))
+            << "every event acknowledged";
+        Close(connection);
+    }
+}
+
 TEST_F(SendCmdTest, PayloadLimitFollowsTheTransportName) {
     struct {
         const char* name;

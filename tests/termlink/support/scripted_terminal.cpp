@@ -134,6 +134,9 @@ void Terminal::Reset() {
     stuckMs_ = 0;
     stuckRead_ = 0;
     hold_ = 0;
+    wakeDelayMs_ = 0;
+    watchedIndex_ = kSlots;
+    watchedTaker_ = 0;
     wakeRequested_ = false;
     session = 0x0012;
 }
@@ -181,6 +184,12 @@ void Terminal::Publish(Slot* slots, std::size_t capacity, std::atomic<std::size_
 
 void Terminal::Deliver(const std::uint8_t* bytes, int length, int delayMs) {
     Publish(inbound_.get(), kSlots, inboundTail_, Store(bytes, length), length, delayMs);
+}
+
+void Terminal::DeliverWatched(const Bytes& bytes) {
+    watchedTaker_ = 0;
+    watchedIndex_ = inboundTail_.load();
+    Deliver(bytes);
 }
 
 void Terminal::DeliverPacket(std::uint16_t code, std::uint16_t sessionField, std::uint16_t number,
@@ -361,6 +370,9 @@ int Terminal::Read(void* buffer, int capacity, int timeoutMs) {
     if (slot == nullptr) {
         return 0;
     }
+    if (static_cast<std::size_t>(slot - inbound_.get()) == watchedIndex_) {
+        watchedTaker_ = CurrentThreadId();
+    }
     const int n = std::min(capacity, slot->length);
     std::memcpy(buffer, At(slot->offset), static_cast<std::size_t>(std::max(n, 0)));
     return n;
@@ -404,6 +416,9 @@ const Terminal::Slot* Terminal::TakeNext(Slot* slots, std::size_t capacity,
 int Terminal::TerminalRead() {
     wakeRequested_ = true;
     TheClock().Changed();
+    if (const int delay = wakeDelayMs_; delay > 0) {
+        TheClock().Sleep(delay);
+    }
     return 1;
 }
 

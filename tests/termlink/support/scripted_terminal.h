@@ -86,6 +86,10 @@ public:
     void Deliver(const Bytes& bytes, int delayMs = 0) {
         Deliver(bytes.data(), static_cast<int>(bytes.size()), delayMs);
     }
+    // Delivers a packet like Deliver and notes the thread whose read takes it (WatchedTakenBy;
+    // 0 until then). One packet is watched at a time.
+    void DeliverWatched(const Bytes& bytes);
+    ThreadId WatchedTakenBy() const { return watchedTaker_; }
     // Builds a packet in place and delivers it; safe inside a responder.
     void DeliverPacket(std::uint16_t code, std::uint16_t sessionField, std::uint16_t number,
                        const std::uint8_t* payload, int payloadLength, int delayMs = 0);
@@ -139,6 +143,9 @@ public:
     // as when the reading thread is preempted on its way in. ReadHeld tells when it stopped.
     void HoldNextRead() { hold_ = kHoldArmed; }
     bool ReadHeld() const { return hold_ == kHoldHeld; }
+    // EMBUDP_TERMINALREAD returns only `ms` after it asked for the wake, as when the thread that
+    // calls it is preempted there: meanwhile the woken reader goes on.
+    void SetWakeDelay(int ms) { wakeDelayMs_ = ms; }
 
     void SetName(std::string name);
     void SetSendResult(int result) { sendResult_ = result; }
@@ -249,6 +256,9 @@ private:
     static constexpr int kHoldArmed = 1;
     static constexpr int kHoldHeld = 2;
     std::atomic<int> hold_{0};
+    std::atomic<int> wakeDelayMs_{0};
+    std::atomic<std::size_t> watchedIndex_{kSlots};
+    std::atomic<ThreadId> watchedTaker_{0};
     Bytes stuckPacket_;
     std::atomic<ThreadId> lastReadThread_;
 

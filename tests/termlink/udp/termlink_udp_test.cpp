@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -269,6 +272,139 @@ TEST_F(UdpSession, EventsOfTwoConnectionsAreKeptApart) {
     EXPECT_EQ(events[0].payload, "badge 1");
     EXPECT_EQ(events[1].value, 2);
     EXPECT_EQ(events[1].payload, "badge 2");
+}
+
+// Under load, against a terminal that repeats its replies, sends copies of them late and events
+// between them: every transaction gets its own reply (a copy of an earlier one is never taken,
+// nor is the reply overwritten while it is copied out).
+TEST_F(UdpSession, LateCopiesOfRepliesAndEventsUnderLoad) {
+    constexpr std::uint16_t kCmdCounted = 61;
+    constexpr int kConnections = 4;
+    constexpr int kTransactions = 1500;
+    StartTerminal();
+    // Of every 20 requests (by number): one reply goes out twice, one comes after a late copy of
+    // the reply before it, and one is followed by an event.
+    auto lastReplies = std::make_shared<std::map<std::uint16_t, std::vector<std::uint8_t>>>();
+    server_->With([lastReplies](TerminalModel& m) {
+        m.SetCommand(kCmdCounted, [lastReplies](termsim::Responder& r) {
+            const std::uint16_t number = r.request.header.number;
+            std::vector<std::uint8_t>& last = (*lastReplies)[r.session.id];
+            if (number % 20 == 13 && !last.empty()) {
+                r.SendPacket(REPLY_OK, r.session.id, static_cast<std::uint16_t>(number - 1), last);
+            }
+            r.Reply(REPLY_OK, r.request.payload);
+            if (number % 20 == 7) {
+                r.Reply(REPLY_OK, r.request.payload);
+            }
+            if (number % 20 == 17) {
+                r.SendEvent(MakeEvent(9, "event", std::nullopt));
+            }
+            last.assign(r.request.payload.begin(), r.request.payload.end());
+        });
+    });
+    std::vector<TermConnection*> connections;
+    for (int k = 0; k < kConnections; ++k) {
+        connections.push_back(Open(true, 0, k));
+        ASSERT_NE(connections.back(), nullptr);
+    }
+
+    std::array<int, kConnections> wrong{};
+    std::vector<std::thread> threads;
+    threads.reserve(kConnections);
+    for (int k = 0; k < kConnections; ++k) {
+        threads.emplace_back([&, k] {
+            for (std::uint32_t i = 0; i < kTransactions; ++i) {
+                const std::uint32_t sent = (static_cast<std::uint32_t>(k) << 24) | i;
+                std::uint32_t data = sent;
+                std::uint16_t code = kCmdCounted;
+                TERMPRO_SENDCMD(connections[k], &code, &data, sizeof data, sizeof data, kTimeoutMs);
+                if (code != REPLY_OK || data != sent) {
+                    ++wrong[k];
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int k = 0; k < kConnections; ++k) {
+        EXPECT_EQ(wrong[k], 0) << "connection " << k;
+    }
+    // Requests 1 to 1500 of each connection: 75 of them end in 17.
+    constexpr std::size_t kEvents = std::size_t{kConnections} * 75;
+    EXPECT_EQ(g_events.WaitFor(kEvents).size(), kEvents);
+}
+
+// A callback may close its own connection, as on a "terminal going away" event: the close ends
+// the session from the reader thread and returns, and the record goes after the callback.
+std::atomic<TermConnection*> g_closing{nullptr};
+std::atomic<std::int64_t> g_closeMs{-1};
+
+int TERMLINK_CALL CloseOnEvent(int, int, int, const unsigned char*) {
+    const auto start = std::chrono::steady_clock::now();
+    TERMPRO_CLOSE(g_closing.exchange(nullptr));
+    g_closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+    return 0;
+}
+
+TEST_F(UdpSession, CallbackClosesItsOwnConnection) {
+    StartTerminal();
+    for (int round = 0; round < 3; ++round) {
+        g_closeMs = -1;
+        g_closing =
+            TERMPRO_INIT(UDPTRANSPORT_FILE, server_->port(), 0, 0, CloseOnEvent, 0, 0, kTimeoutMs);
+        ASSERT_NE(g_closing.load(), nullptr);
+        const std::uint16_t session = LatestSession();
+        ASSERT_TRUE(server_->SendEvent(session, MakeEvent(1, "going away", std::nullopt)));
+        EXPECT_TRUE(server_->WaitUntil(
+            [session](const TerminalModel& m) { return m.FindSession(session)->disconnected; },
+            kTimeoutMs));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (g_closeMs < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(g_closeMs, 0);
+        EXPECT_LT(g_closeMs, 5010) << "within the disconnect's own wait";
+        EXPECT_EQ(server_->With([](TerminalModel& m) { return m.acknowledgements().size(); }),
+                  static_cast<std::size_t>(round + 1))
+            << "the event was acknowledged";
+    }
+}
+
+// A close costs the disconnect's exchange and no more: it never waits out a read of the reader,
+// also when many connections close at once.
+TEST_F(UdpSession, EveryCloseIsQuick) {
+    constexpr int kRounds = 6;
+    constexpr int kConnections = 8;
+    StartTerminal();
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<TermConnection*> connections;
+        for (int k = 0; k < kConnections; ++k) {
+            connections.push_back(Open(true));
+            ASSERT_NE(connections.back(), nullptr);
+        }
+        open_.clear();
+        std::array<std::int64_t, kConnections> closeMs{};
+        std::vector<std::thread> threads;
+        threads.reserve(kConnections);
+        for (int k = 0; k < kConnections; ++k) {
+            threads.emplace_back([&, k] {
+                const auto start = std::chrono::steady_clock::now();
+                TERMPRO_CLOSE(connections[k]);
+                closeMs[k] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        for (int k = 0; k < kConnections; ++k) {
+            EXPECT_LT(closeMs[k], 500) << "round " << round << ", connection " << k;
+        }
+    }
 }
 
 } // namespace
