@@ -295,6 +295,15 @@ DWORD PlatformTimeout(const HttpBounds& bounds) {
     return shortest == 0 ? 60000 : std::min<DWORD>(shortest, MAXDWORD / 2) * 2;
 }
 
+// How long to wait from the tick count `now` until `deadline` (the largest value: no deadline).
+DWORD WaitLength(ULONGLONG now, ULONGLONG deadline) {
+    if (deadline == ~0ULL) {
+        return INFINITE;
+    }
+    return now >= deadline ? 0
+                           : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, MAXDWORD - 1));
+}
+
 // Signals a request left behind: its thread ends at its next return from the platform.
 class LeaveBehind {
 public:
@@ -340,19 +349,20 @@ DWORD HttpGet(const std::string& url, const HttpBounds& bounds, const HttpBodySi
     for (;;) {
         const ULONGLONG deadline = std::min(until, lowSpeed.Deadline());
         const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            return ERROR_INTERNET_TIMEOUT;
-        }
-        const DWORD wait =
-            deadline == ~0ULL
-                ? INFINITE
-                : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, MAXDWORD - 1));
-        const DWORD waited = WaitForSingleObject(exchange->ready.get(), wait);
+        const bool passed = now >= deadline;
+        const DWORD waited = WaitForSingleObject(exchange->ready.get(), WaitLength(now, deadline));
         if (waited == WAIT_TIMEOUT) {
+            if (passed) {
+                return ERROR_INTERNET_TIMEOUT;
+            }
             continue;
         }
         if (waited != WAIT_OBJECT_0) {
             return LastErrorOr(ERROR_INTERNET_INTERNAL_ERROR);
+        }
+        // Once a bound has passed, only the end of a reply that had come whole by then counts.
+        if (passed && exchange->step != Exchange::Step::End) {
+            return ERROR_INTERNET_TIMEOUT;
         }
         switch (exchange->step) {
         case Exchange::Step::End:
