@@ -23,6 +23,13 @@ set(INSTALIO_DOWNLOAD_SERVER_2 "http://127.0.0.1:18085" CACHE STRING
 set(INSTALIO_SERVER_SETTINGS INSTALIO_UPDATE_SERVER_1 INSTALIO_UPDATE_SERVER_2
     INSTALIO_UPDATE_SERVER_3 INSTALIO_DOWNLOAD_SERVER_1 INSTALIO_DOWNLOAD_SERVER_2)
 
+# instalio: the longest cabinet download taken, in MiB; a longer one is abandoned as failed.
+set(INSTALIO_DOWNLOAD_CAP_MIB 256 CACHE STRING
+    "instalio: the longest cabinet download taken, in MiB")
+if(NOT INSTALIO_DOWNLOAD_CAP_MIB MATCHES "^[1-9][0-9]*$" OR INSTALIO_DOWNLOAD_CAP_MIB GREATER 1048576)
+    message(FATAL_ERROR "INSTALIO_DOWNLOAD_CAP_MIB must be a number of MiB from 1 to 1048576")
+endif()
+
 # instalio: the payload folders of the three cabinets the setup program carries. Every file below
 # a folder goes into its cabinet. Empty: the sample payload of the tree (Installer/payload).
 set(INSTALIO_PAYLOAD_DEVICES "" CACHE PATH

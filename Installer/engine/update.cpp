@@ -12,6 +12,7 @@
 #include "resources.h"
 #include "text.h"
 
+#include <algorithm>
 #include <array>
 
 #include <wininet.h>
@@ -21,6 +22,9 @@
     !defined(INSTALIO_DOWNLOAD_SERVER_2)
 #error "the five server build settings are missing"
 #endif
+#ifndef INSTALIO_DOWNLOAD_CAP_MIB
+#error "the build setting of the download cap is missing"
+#endif
 
 namespace instalio {
 
@@ -28,7 +32,8 @@ const char* const UpdateServers[3] = {INSTALIO_UPDATE_SERVER_1, INSTALIO_UPDATE_
                                       INSTALIO_UPDATE_SERVER_3};
 const char* const DownloadServers[2] = {INSTALIO_DOWNLOAD_SERVER_1, INSTALIO_DOWNLOAD_SERVER_2};
 
-unsigned long DownloadSilenceMilliseconds = 20000;
+unsigned long DownloadWindowMilliseconds = 20000;
+unsigned long long DownloadCapBytes = INSTALIO_DOWNLOAD_CAP_MIB * 1024ULL * 1024ULL;
 
 namespace {
 
@@ -50,6 +55,9 @@ const Cabinet kCabinets[3] = {
 };
 
 constexpr int kStampDigits = 14;
+
+// The least a download must bring in each window of DownloadWindowMilliseconds.
+constexpr DWORD kDownloadWindowBytes = 1024;
 
 std::string WorkFolder() {
     return TempFolder() + "Ostrevant\\";
@@ -162,10 +170,17 @@ bool LookForNewerCabinets(display::Surface& form) {
     return true;
 }
 
-// Downloads `url` afresh into `file`. True when the server sent the whole file with a success
-// status and it is a whole cabinet. A server that sends nothing for DownloadSilenceMilliseconds
-// ends the download as failed.
-bool FetchCabinet(const std::string& url, const std::string& file) {
+// The bytes free to this user on the volume of `folder`; the most there is when unknown.
+ULONGLONG FreeSpaceOf(const std::string& folder) {
+    ULARGE_INTEGER available = {};
+    return GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) != 0
+               ? available.QuadPart
+               : ~0ULL;
+}
+
+// Downloads `url` afresh into `file` in `folder`. True when the server sent the whole file with
+// a success status within the download's bounds and it is a whole cabinet.
+bool FetchCabinet(const std::string& url, const std::string& folder, const std::string& file) {
     DeleteUrlCacheEntryA(url.c_str());
     DWORD status = 0;
     DWORD error = ERROR_SUCCESS;
@@ -175,8 +190,12 @@ bool FetchCabinet(const std::string& url, const std::string& file) {
         if (!out.valid()) {
             return false;
         }
+        HttpBounds bounds;
+        bounds.windowMs = DownloadWindowMilliseconds;
+        bounds.windowBytes = kDownloadWindowBytes;
+        bounds.maxBytes = std::min<ULONGLONG>(DownloadCapBytes, FreeSpaceOf(folder));
         error = HttpGet(
-            url, DownloadSilenceMilliseconds,
+            url, bounds,
             [&](const char* data, DWORD size) {
                 DWORD written = 0;
                 return WriteFile(out.get(), data, size, &written, nullptr) && written == size;
@@ -209,7 +228,7 @@ void DownloadCab(const std::string& serverName, const std::string& localName) {
     const std::string download = cabinet + ".download";
     for (const char* server : DownloadServers) {
         DeleteFileA(download.c_str());
-        if (FetchCabinet(std::string(server) + "/downloads/cabs/" + serverName, download)) {
+        if (FetchCabinet(std::string(server) + "/downloads/cabs/" + serverName, folder, download)) {
             MoveFileExA(download.c_str(), cabinet.c_str(), MOVEFILE_REPLACE_EXISTING);
             break;
         }

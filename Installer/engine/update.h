@@ -11,9 +11,13 @@ namespace instalio {
 extern const char* const UpdateServers[3];
 extern const char* const DownloadServers[2];
 
-// How long a download may bring no byte (and its reply's head may take) before it is abandoned
-// as failed: 20 s. Tests shorten it.
-extern unsigned long DownloadSilenceMilliseconds;
+// The bounds of a download. It is abandoned as failed when it brings fewer than 1 KiB of the
+// cabinet in any DownloadWindowMilliseconds (20 s) from its request on (so its reply's head too
+// must come within that time), and when the cabinet is longer than DownloadCapBytes (the build
+// setting INSTALIO_DOWNLOAD_CAP_MIB, 256 MiB unless set) or than the free space of the work
+// folder's volume. Tests shorten them.
+extern unsigned long DownloadWindowMilliseconds;
+extern unsigned long long DownloadCapBytes;
 
 // Writes the built-in cabinets, asks the update servers for the current cabinet stamps when
 // chkUpdate is ticked, downloads the newer cabinets, then shows section 6 (which runs the
@@ -32,9 +36,9 @@ void ExtractCabResources();
 // the first brings no whole cabinet, and puts it in the work folder as `localName`. The
 // download goes into a file of its own first and replaces the cabinet only when it is whole
 // (IsWholeCabinet: every member decompresses in full, its checksums right); otherwise, and when
-// the server goes silent for DownloadSilenceMilliseconds, that file is removed and the cabinet
-// already there stays as it was. Reports nothing of the download itself. As ExtractCabResources, it
-// writes nothing through a link in the work folder's place.
+// a bound of the download is passed, that file is removed and the cabinet already there stays
+// as it was. Reports nothing of the download itself. As ExtractCabResources, it writes nothing
+// through a link in the work folder's place.
 void DownloadCab(const std::string& serverName, const std::string& localName);
 
 } // namespace instalio

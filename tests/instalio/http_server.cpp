@@ -1,6 +1,8 @@
 #include "http_server.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 #include <winsock2.h>
@@ -70,6 +72,51 @@ void HoldUntilClosed(SOCKET socket, const std::atomic<bool>& stop) {
     }
 }
 
+// Waits `milliseconds`; false, and at once, when the client closes the connection or the server
+// stops, and when `until` (a tick count) has passed.
+bool Pause(SOCKET socket, int milliseconds, const std::atomic<bool>& stop, ULONGLONG until) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (stop || now >= until) {
+            return false;
+        }
+        if (now >= end) {
+            return true;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        const ULONGLONG slice = std::min<ULONGLONG>(end - now, 100);
+        timeval wait{0, static_cast<long>(slice * 1000)};
+        if (select(0, &readable, nullptr, nullptr, &wait) > 0) {
+            char buffer[256];
+            if (recv(socket, buffer, sizeof buffer, 0) <= 0) {
+                return false;
+            }
+        }
+    }
+}
+
+// Sends `pieces` one after the other, each `everyMs` after the one before, until the client
+// closes the connection, the server stops or a minute has passed; false when it stopped early.
+template <typename Piece>
+bool Trickle(SOCKET socket, int everyMs, const std::atomic<bool>& stop, std::size_t count,
+             Piece piece) {
+    const ULONGLONG until = GetTickCount64() + 60000;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!Pause(socket, everyMs, stop, until)) {
+            return false;
+        }
+        const std::string bytes = piece(i);
+        if (send(socket, bytes.data(), static_cast<int>(bytes.size()), 0) !=
+            static_cast<int>(bytes.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Reason(int status) {
     return status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
 }
@@ -103,6 +150,9 @@ HttpServer::HttpServer(const std::vector<int>& ports) {
 HttpServer::~HttpServer() {
     stop_ = true;
     thread_.join();
+    for (std::thread& connection : connections_) {
+        connection.join();
+    }
     for (auto [listener, port] : listeners_) {
         closesocket(listener);
     }
@@ -134,8 +184,14 @@ void HttpServer::Run() {
             if (FD_ISSET(listener, &ready)) {
                 SOCKET connection = accept(listener, nullptr, nullptr);
                 if (connection != INVALID_SOCKET) {
-                    Answer(connection, port);
-                    closesocket(connection);
+                    // A client that stops reading cannot hold the server for longer.
+                    DWORD timeout = 10000;
+                    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO,
+                               reinterpret_cast<const char*>(&timeout), sizeof timeout);
+                    connections_.emplace_back([this, connection, at = port] {
+                        Answer(connection, at);
+                        closesocket(connection);
+                    });
                 }
             }
         }
@@ -166,11 +222,43 @@ void HttpServer::Answer(std::uintptr_t connection, int port) {
     }
     const std::string statusLine =
         "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
+    const std::string length =
+        reply.length.empty() ? std::to_string(reply.body.size()) : reply.length;
     const std::string replyHead =
-        statusLine + "Content-Type: application/octet-stream\r\nContent-Length: " +
-        std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        statusLine + "Content-Type: application/octet-stream\r\nContent-Length: " + length +
+        "\r\nConnection: close\r\n\r\n";
     const std::string half = reply.body.substr(0, reply.body.size() / 2);
+    const std::string& body = reply.body;
+    const std::string whole = replyHead + body;
+    const std::size_t piece = std::max<std::size_t>(reply.piece, 1);
+    auto pieces = [piece](const std::string& bytes) { return (bytes.size() + piece - 1) / piece; };
+    auto pieceOf = [piece](const std::string& bytes) {
+        return [&bytes, piece](std::size_t i) { return bytes.substr(i * piece, piece); };
+    };
+    constexpr std::size_t kRounds = SIZE_MAX;
     switch (reply.kind) {
+    case Kind::Trickles:
+        if (!Trickle(connection, reply.everyMs, stop_, pieces(whole), pieceOf(whole))) {
+            return;
+        }
+        break;
+    case Kind::TricklesBody:
+        SendAll(connection, replyHead);
+        if (!Trickle(connection, reply.everyMs, stop_, pieces(body), pieceOf(body))) {
+            return;
+        }
+        break;
+    case Kind::TricklesChunks:
+        SendAll(connection, statusLine + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+        Trickle(connection, reply.everyMs, stop_, kRounds, [&body](std::size_t i) {
+            return "1\r\n" + body.substr(i % body.size(), 1) + "\r\n";
+        });
+        return;
+    case Kind::Endless:
+        SendAll(connection, statusLine + "Content-Type: application/octet-stream\r\n"
+                                         "Connection: close\r\n\r\n");
+        Trickle(connection, reply.everyMs, stop_, kRounds, [&body](std::size_t) { return body; });
+        return;
     case Kind::Silent:
         HoldUntilClosed(connection, stop_);
         return;

@@ -1,6 +1,7 @@
 // A small HTTP server for engine tests, inside the test program: it listens on 127.0.0.1 only,
 // answers each request from a table of replies set by the test and keeps every request it saw.
-// One request at a time; each connection carries one request.
+// Each connection carries one request and is answered on a thread of its own, so that a client
+// that holds one connection does not keep the others waiting.
 #pragma once
 
 #include <atomic>
@@ -23,11 +24,20 @@ struct HttpReply {
         Silent,       // after the request, nothing at all
         StallsInHead, // the status line and one header line
         StallsInBody, // the head (Content-Length of the whole body) and half of the body
+        // One piece every `everyMs`, until the client closes the connection (or a minute has
+        // passed, or the server stops):
+        Trickles,       // the whole reply, head included, `piece` bytes at a time
+        TricklesBody,   // the whole head at once, then the body `piece` bytes at a time
+        TricklesChunks, // a chunked head, then a chunk of one byte of the body, round and round
+        Endless, // a head without a length, then the whole body again and again, without an end
     };
     int status = 200;
     std::string body;
     Kind kind = Kind::Full;
-    int delayMs = 0; // how long the server waits before it answers
+    int delayMs = 0;         // how long the server waits before it answers
+    int everyMs = 0;         // the pace of the trickles and of an endless body
+    std::size_t piece = 1;   // how many bytes Trickles and TricklesBody send at a time
+    std::string length = {}; // the Content-Length that the head gives, when not the body's
 };
 
 struct HttpRequest {
@@ -66,6 +76,7 @@ private:
     std::mutex mutex_;
     std::map<std::pair<int, std::string>, HttpReply> replies_;
     std::vector<HttpRequest> requests_;
+    std::vector<std::thread> connections_; // one thread a connection, joined when the server ends
     std::thread thread_;
 };
 

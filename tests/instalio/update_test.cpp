@@ -52,16 +52,18 @@ std::vector<std::string> SortedFilesIn(const std::string& folder) {
     return names;
 }
 
-// How long the tests' silent servers hold a download or a request before it is given up (the
-// program's own time-outs are 20 s).
-constexpr DWORD kSilence = 1000;
+// The download's low-speed window in these tests (the program's own is 20 s), and its cap
+// (the program's own is 256 MiB unless the build sets another).
+constexpr DWORD kWindow = 1000;
+constexpr unsigned long long kCap = 256 * 1024ULL;
 
 // Every test has a temporary folder, and so a work folder, of its own, and the five servers.
 class Update : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetEngineState();
-        DownloadSilenceMilliseconds = kSilence;
+        DownloadWindowMilliseconds = kWindow;
+        DownloadCapBytes = kCap;
         char old[MAX_PATH] = {};
         hadTmp_ = GetEnvironmentVariableA("TMP", old, sizeof old) > 0;
         oldTmp_ = old;
@@ -72,9 +74,9 @@ protected:
     void TearDown() override {
         SetEnvironmentVariableA("TMP", hadTmp_ ? oldTmp_.c_str() : nullptr);
         ResetEngineState();
-        DownloadSilenceMilliseconds = kShippedSilence;
+        DownloadWindowMilliseconds = shippedWindow_;
+        DownloadCapBytes = shippedCap_;
     }
-    static constexpr unsigned long kShippedSilence = 20000;
 
     // The requests that came after the first `seen`; `seen` becomes the number of all.
     std::vector<HttpRequest> RequestsSince(std::size_t& seen) {
@@ -94,6 +96,8 @@ protected:
     HttpServer server{AllPorts()};
 
 private:
+    const unsigned long shippedWindow_ = DownloadWindowMilliseconds;
+    const unsigned long long shippedCap_ = DownloadCapBytes;
     ScratchFolder scratch_;
     bool hadTmp_ = false;
     std::string oldTmp_;
@@ -138,9 +142,24 @@ TEST_F(Update, DownloadCabReplacesTheCabinetOnlyByAWholeOne) {
     const std::string empty = StoredCabinet({});
     const std::string climbing =
         StoredCabinet({{"member.txt", "good"}, {"..\\escaped.txt", "out"}, {"last.txt", "good"}});
+    // 6 KiB that do not compress, sent 512 bytes every 200 ms: slower than a window in all, but
+    // more than 1 KiB in each.
+    std::string noise(std::size_t{6} * 1024, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<char>((i * 2654435761U) >> 13);
+    }
+    const std::string slow = Cabinet(noise);
+    const HttpReply slowButSteady{
+        .body = slow, .kind = Kind::TricklesBody, .everyMs = 200, .piece = 512};
+    // A server that brings less than 1 KiB a window, or more than the cap, is given up after
+    // kWindow, or as soon as the download passes the cap.
+    auto trickling = [](Kind kind, const std::string& body) {
+        return HttpReply{.body = body, .kind = kind, .everyMs = 100};
+    };
+    const HttpReply endless{.body = std::string(16384, 'x'), .kind = Kind::Endless, .everyMs = 10};
+    const HttpReply longLength{.body = first,
+                               .length = std::to_string((1ULL << 32) + first.size())};
 
-    // Silent servers are given up after kSilence each (under Wine, twice as long when the head
-    // stops after its status line).
     const HttpReply missing{404, kErrorPage};
     struct Case {
         const char* name;
@@ -176,6 +195,16 @@ TEST_F(Update, DownloadCabReplacesTheCabinetOnlyByAWholeOne) {
          second,
          2,
          4000},
+        {"first trickles its whole reply",
+         trickling(Kind::Trickles, first),
+         {200, second},
+         second,
+         2},
+        {"first trickles its body", trickling(Kind::TricklesBody, first), {200, second}, second, 2},
+        {"first trickles chunks", trickling(Kind::TricklesChunks, first), {200, second}, second, 2},
+        {"first never ends", endless, {200, second}, second, 2},
+        {"first gives a length 4 GiB longer", longLength, {200, second}, second, 2},
+        {"first slow but steady", slowButSteady, {200, second}, slow, 1, 6000},
         {"both missing", missing, missing, builtIn, 2},
         {"both send error pages", {200, kErrorPage}, {200, kErrorPage}, builtIn, 2},
         {"both hang up", {200, first, Kind::HangUp}, {200, second, Kind::HangUp}, builtIn, 2},
@@ -189,6 +218,7 @@ TEST_F(Update, DownloadCabReplacesTheCabinetOnlyByAWholeOne) {
          builtIn,
          2,
          5000},
+        {"trickles, then never ends", trickling(Kind::TricklesBody, first), endless, builtIn, 2},
     };
     const std::string path = "/downloads/cabs/program.cab";
     ASSERT_TRUE(CreateDirectory(work()));
@@ -220,6 +250,37 @@ TEST_F(Update, TheCheckRunsTheToolOfTheSystemFolder) {
     std::string tool;
     ASSERT_EQ(ReadResource("EXTRACT", "DLLS", tool), 0u);
     EXPECT_TRUE(ReadFileBytes(SystemFolder() + "extract32.exe") == tool);
+}
+
+// A download whose head gives a length beyond the cap, or beyond the free space of the work
+// folder's volume, is given up at once, without waiting for its body.
+TEST_F(Update, DownloadCabGivesUpAtOnceOnALengthBeyondTheCapOrTheDisk) {
+    DownloadWindowMilliseconds = 10000;
+    const std::string builtIn = Cabinet("built-in");
+    struct Case {
+        const char* name;
+        unsigned long long cap;
+        std::string length;
+    };
+    const Case cases[] = {
+        {"beyond the cap", 65536, "65537"},
+        {"beyond the free space", ~0ULL, "1125899906842624"}, // 1 PiB
+    };
+    const std::string path = "/downloads/cabs/program.cab";
+    ASSERT_TRUE(CreateDirectory(work()));
+    for (const Case& c : cases) {
+        DownloadCapBytes = c.cap;
+        ASSERT_TRUE(WriteFileBytes(work() + "103.cab", builtIn));
+        const HttpReply stalls{
+            .body = Cabinet("newer"), .kind = Kind::StallsInBody, .length = c.length};
+        server.Serve(DownloadPort(1), path, stalls);
+        server.Serve(DownloadPort(2), path, stalls);
+        ULONGLONG took = Timed([] { DownloadCab("program.cab", "103.cab"); });
+        EXPECT_LE(took, 3000u) << c.name;
+        EXPECT_TRUE(ReadFileBytes(work() + "103.cab") == builtIn) << c.name;
+        EXPECT_EQ(SortedFilesIn(work()), std::vector<std::string>{"103.cab"}) << c.name;
+    }
+    EXPECT_EQ(server.Requests().size(), 4u);
 }
 
 TEST_F(Update, DownloadCabFetchesAfreshIntoANewWorkFolder) {
@@ -475,44 +536,39 @@ TEST_F(UpdateCheck, NextServerOnlyAfterAReplyThatIsNoNumber) {
     }
 }
 
-// A server that holds the request silent has no answer once the time-out has passed: the next
-// server is asked, as after an empty reply. The Internet transfer library's request, run with a
-// short time-out.
-TEST_F(UpdateCheck, SilentServerHasNoAnswerAndTheNextIsAsked) {
+// A request whose reply has not come whole within its bound fails, whatever the server sends
+// by then: section 6 follows at once, without a text, the other servers not asked and nothing
+// downloaded. The Internet transfer library's request, run with a short bound.
+TEST_F(UpdateCheck, ReplyNotWholeWithinTheBoundFailsAndEndsTheCheck) {
+    constexpr DWORD kBound = 1500;
     surface.transfer.answer = [](const std::string& url, std::string& response) {
-        return msinetvm::OpenURL(url, response, kSilence) == 0;
+        return msinetvm::OpenURL(url, response, kBound) == 0;
     };
     const std::string stamps = std::string(kStamp1) + kStamp2 + kStamp3;
-    const HttpReply answer{200, stamps};
-    const HttpReply silent{200, stamps, Kind::Silent};
-    const HttpReply stallsInHead{200, stamps, Kind::StallsInHead};
-    const HttpReply stallsInBody{200, stamps, Kind::StallsInBody};
-    struct Case {
-        const char* name;
-        std::vector<HttpReply> replies; // of servers 1, 2, 3
-        int asked;
-        bool answered;
-        ULONGLONG longest; // ms
+    auto trickling = [&](Kind kind) {
+        return HttpReply{.body = stamps, .kind = kind, .everyMs = 100};
     };
-    const Case cases[] = {
-        {"silent, then an answer", {silent, answer, answer}, 2, true, 3000},
-        {"stalls in the body, in the head, then an answer",
-         {stallsInBody, stallsInHead, answer},
-         3,
-         true,
-         6000},
-        {"no answer anywhere", {silent, stallsInBody, silent}, 3, false, 6000},
+    const std::pair<const char*, HttpReply> cases[] = {
+        {"silent", {200, stamps, Kind::Silent}},
+        {"stalls in its head", {200, stamps, Kind::StallsInHead}},
+        {"stalls in its body", {200, stamps, Kind::StallsInBody}},
+        {"trickles its whole reply", trickling(Kind::Trickles)},
+        {"trickles its body", trickling(Kind::TricklesBody)},
+        {"trickles chunks", trickling(Kind::TricklesChunks)},
     };
+    // Servers 2 and 3 would offer newer cabinets.
+    Answer(2, {200, "209912312359592099123123595920991231235959"});
+    Answer(3, {200, "209912312359592099123123595920991231235959"});
+    Offer(1, "program.cab", {200, Cabinet("program, newer")});
     std::size_t seen = 0;
-    for (const Case& c : cases) {
+    for (const auto& [name, reply] : cases) {
         surface.log.clear();
-        for (int i = 0; i < 3; ++i) {
-            Answer(i + 1, c.replies[static_cast<std::size_t>(i)]);
-        }
+        Answer(1, reply);
         ULONGLONG took = Timed(CheckForUpdates);
-        ExpectAsked(c.asked, c.answered ? NothingNewer() : NoConnection(), seen, c.name);
-        EXPECT_LE(took, c.longest) << c.name;
-        EXPECT_EQ(Cabinets(), BuiltIn()) << c.name;
+        ExpectAsked(1, {kSection6}, seen, name);
+        EXPECT_GE(took, kBound - 100) << name;
+        EXPECT_LE(took, kBound + 1500) << name;
+        EXPECT_EQ(Cabinets(), BuiltIn()) << name;
     }
 }
 
@@ -527,6 +583,10 @@ TEST_F(UpdateCheck, FailureGoesStraightToSection6) {
         {"first request fails", {200, "", Kind::HangUp}, {200, "1"}, 1},
         {"a reply of 0", {200, "0"}, {200, "1"}, 1},
         {"one stamp only", {200, "20991231235959"}, {200, "1"}, 1},
+        {"a length 4 GiB longer than the reply",
+         {.body = std::string(kStamp1) + kStamp2 + kStamp3, .length = "4294967338"},
+         {200, "1"},
+         1},
         {"second request fails", {200, ""}, {200, "", Kind::HangUp}, 2},
     };
     std::size_t seen = 0;

@@ -3,17 +3,17 @@
 #include "httpget.h"
 #include "msinetvm.h"
 
-#include <wininet.h>
-
 namespace instalio::msinetvm {
 
-DWORD OpenURL(const std::string& url, std::string& response, DWORD silenceMs) {
+DWORD OpenURL(const std::string& url, std::string& response, DWORD boundMs) {
     response.clear();
     std::string body;
     bool tooLong = false;
     DWORD status = 0;
+    HttpBounds bounds;
+    bounds.totalMs = boundMs;
     DWORD error = HttpGet(
-        url, silenceMs,
+        url, bounds,
         [&](const char* data, DWORD size) {
             tooLong = body.size() + size > MSINETVM_MAX_RESPONSE_BYTES;
             if (!tooLong) {
@@ -22,8 +22,8 @@ DWORD OpenURL(const std::string& url, std::string& response, DWORD silenceMs) {
             return !tooLong;
         },
         status);
-    // Far longer than any answer, or nothing in time: the server has no answer.
-    if (tooLong || error == ERROR_INTERNET_TIMEOUT) {
+    // Far longer than any answer: the server has no answer.
+    if (tooLong) {
         return ERROR_SUCCESS;
     }
     if (error != ERROR_SUCCESS) {

@@ -694,14 +694,34 @@ def kill(process):
 SILENT = object()
 
 
+class Trickle:
+    """A reply of HttpServers: its whole head at once, then the body one byte every `every`
+    seconds, until the client gives up (or the servers close)."""
+
+    def __init__(self, body, every):
+        self.body = body
+        self.every = every
+
+
+class Endless:
+    """A reply of HttpServers without a length whose body never ends: blocks of 64 KiB as fast
+    as the client takes them, until it gives up (or the servers close, or 2 GiB have gone).
+    `sent` counts the body's bytes sent."""
+
+    def __init__(self):
+        self.sent = 0
+
+
 class HttpServers:
     """HTTP servers on 127.0.0.1: each answers GETs from a table of replies by path (the path
-    read with %XX decoded) and logs every request it sees as (port, decoded path). A reply of
-    SILENT answers nothing."""
+    read with %XX decoded) and logs every request it sees as (port, decoded path), and when it
+    came (time.monotonic) in `times`. A reply of SILENT answers nothing; a Trickle or an Endless
+    answers as it says."""
 
     def __init__(self, ports, replies=None):
         self.replies = dict(replies or {})
         self.log = []
+        self.times = []
         self._servers = []
         self._closing = threading.Event()
         servers = self
@@ -710,11 +730,19 @@ class HttpServers:
             def do_GET(self):
                 port = self.server.server_address[1]
                 target = urllib.parse.unquote(self.path)
+                servers.times.append(time.monotonic())
                 servers.log.append((port, target))
                 body = servers.replies.get((port, target))
                 if body is SILENT:
                     servers.hold(self.connection)
                     self.close_connection = True
+                    return
+                if isinstance(body, (Trickle, Endless)):
+                    self.close_connection = True
+                    try:
+                        servers.send_slowly(self, body)
+                    except OSError:  # the client gave up
+                        pass
                     return
                 self.send_response(200 if body is not None else 404)
                 body = body if body is not None else b"not here"
@@ -731,17 +759,40 @@ class HttpServers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
             self._servers.append(server)
 
+    def send_slowly(self, handler, reply):
+        handler.send_response(200)
+        if isinstance(reply, Trickle):
+            handler.send_header("Content-Length", str(len(reply.body)))
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        handler.wfile.flush()
+        if isinstance(reply, Trickle):
+            for byte in reply.body:
+                if not self.hold(handler.connection, reply.every):
+                    return
+                handler.wfile.write(bytes([byte]))
+                handler.wfile.flush()
+            return
+        block = bytes(range(256)) * 256
+        handler.connection.settimeout(30)  # a client that stops reading holds it no longer
+        while not self._closing.is_set() and reply.sent < 2 << 30:
+            handler.wfile.write(block)
+            reply.sent += len(block)
+
     def hold(self, connection, longest=150):
-        """Waits until the client closes `connection`, the servers close, or `longest` s."""
+        """Waits until the client closes `connection`, the servers close, or `longest` s; True
+        only when the time has passed."""
         deadline = time.monotonic() + longest
         connection.settimeout(0.2)
         while not self._closing.is_set() and time.monotonic() < deadline:
             try:
                 if not connection.recv(256):
-                    return
+                    return False
             except OSError as error:
                 if not isinstance(error, TimeoutError):
-                    return
+                    return False
+        connection.settimeout(None)
+        return not self._closing.is_set()
 
     def close(self):
         self._closing.set()

@@ -41,6 +41,7 @@ class Installation(driver.ScenarioCase):
     def setUp(self):
         super().setUp()
         self.servers.log.clear()
+        self.servers.times.clear()
         self.servers.replies.clear()
 
     def tearDown(self):
@@ -207,10 +208,10 @@ class Installation(driver.ScenarioCase):
                          len(list(self.sandbox.desktop().glob("*.lnk"))), made)
         self.assertEqual(self.sandbox.boxes(wait=2), [])
 
-    def test_silent_update_servers_end_section_5_within_about_a_minute(self):
-        # Three update servers that take the query and never answer: each is given up after
-        # 20 s, as a server without an answer, "update_noconnection" shows for 2 s, and the
-        # built-in cabinets are installed.
+    def test_a_silent_update_server_ends_the_check_at_the_bound_of_its_request(self):
+        # Three update servers that take the query and never answer: the first request fails
+        # when its 30 s have passed, as a request that cannot connect does. Section 6 follows at
+        # once, the other servers are not asked, and the built-in cabinets are installed.
         ports = self.build.server_ports()
         product = self.config["Product"]
         queries = [(ports[0], "/serial/check_update.php?p=" + product),
@@ -223,11 +224,46 @@ class Installation(driver.ScenarioCase):
         wizard.click("cmdSiguiente")
         wizard.click("cmdSiguiente")
         took = self.time_section_5(wizard)
-        self.assertGreaterEqual(took, 3 * 20 * 0.9)
-        self.assertLessEqual(took, 75)
+        print(f"\nsection 5 with a silent update server: {took:.1f} s")
+        self.assertGreaterEqual(took, 30 * 0.95)
+        self.assertLessEqual(took, 40)
         self.finish_without_links(wizard)
 
-        self.assertEqual(self.servers.log, queries)
+        self.assertEqual(self.servers.log, queries[:1])
+        target = "C:\\Program Files\\" + self.name + "\\"
+        self.assertInstalled(target, "en", 0)
+        self.assertNotIn(MARKER, driver.files_below(self.sandbox.c(target)))
+
+    def test_downloads_that_trickle_or_never_end_are_given_up(self):
+        # Cabinet 103 is newer on the server. The first download server sends its head, then
+        # the cabinet one byte every 15 s: less than 1 KiB in 20 s, so it is given up then. The
+        # second sends a body without a length that never ends: it is given up when it passes
+        # the cap of 256 MiB. The built-in cabinet is installed, and no partial file is left.
+        ports = self.build.server_ports()
+        query = "/serial/check_update.php?p=" + self.config["Product"]
+        program = "/downloads/cabs/" + self.config["NameCab3"]
+        endless = driver.Endless()
+        self.servers.replies[(ports[0], query)] = driver.update_reply(self.config, newer=3)
+        self.servers.replies[(ports[3], program)] = driver.Trickle(self.newer, every=15)
+        self.servers.replies[(ports[4], program)] = endless
+
+        wizard = self.wizard()
+        wizard.click("cmdSiguiente")
+        wizard.click("cmdSiguiente")
+        took = self.time_section_5(wizard)
+        self.finish_without_links(wizard)
+
+        self.assertEqual(self.servers.log, [(ports[0], query), (ports[3], program),
+                                            (ports[4], program)])
+        trickled = self.servers.times[2] - self.servers.times[1]
+        print(f"\nthe trickle given up after {trickled:.1f} s; section 5 {took:.1f} s; "
+              f"{endless.sent / 2**20:.1f} MiB of the endless download sent")
+        self.assertGreaterEqual(trickled, 20 * 0.95)
+        self.assertLessEqual(trickled, 25)
+        # 2 s, the trickle's 20 s, the endless download up to the cap, then 20 s and 2 s.
+        self.assertLessEqual(took, 90)
+        self.assertGreaterEqual(endless.sent, 256 << 20)
+        self.assertLessEqual(endless.sent, (256 + 16) << 20)
         target = "C:\\Program Files\\" + self.name + "\\"
         self.assertInstalled(target, "en", 0)
         self.assertNotIn(MARKER, driver.files_below(self.sandbox.c(target)))

@@ -54,6 +54,10 @@ TEST_F(Transfer, OpenURL) {
         {"a body over the bound", {200, longest + "7"}, false, ""},
         {"no answer", {200, "1", Kind::HangUp}, true, ""},
         {"the answer cut off", {200, std::string(4000, '1'), Kind::CutOff}, true, ""},
+        {"a length 4 GiB longer than the body",
+         {.body = std::string(42, '1'), .length = "4294967338"},
+         true,
+         ""},
     };
     for (const Case& c : cases) {
         server.Serve(kPort, "/q", c.reply);
@@ -71,57 +75,75 @@ template <typename Request> ULONGLONG Timed(Request request) {
     return GetTickCount64() - started;
 }
 
-// A server that holds the connection and sends nothing more is a server without an answer once
-// the time-out has passed: an empty response, no failure. The request itself, run with a short
-// time-out. Under Wine the platform waits twice for a head that stops after its status line.
-TEST_F(Transfer, ASilentServerHasNoAnswerOnceTheTimeOutHasPassed) {
-    constexpr DWORD kTimeout = 1500;
+// A request whose whole reply has not come within the bound fails, whatever the server sends by
+// then; a reply that has, however late or slowly, is taken. The request itself, run with a short
+// bound.
+TEST_F(Transfer, AReplyNotWholeWithinTheBoundFails) {
+    constexpr DWORD kBound = 2000;
+    const std::string stamps(42, '7');
+    auto trickling = [&](Kind kind, int everyMs) {
+        return HttpReply{.body = stamps, .kind = kind, .everyMs = everyMs};
+    };
     struct Case {
         const char* name;
         HttpReply reply;
+        DWORD error;
         std::string response;
         ULONGLONG shortest; // ms
         ULONGLONG longest;
     };
+    constexpr ULONGLONG kLate = kBound * 19 / 20;
     const Case cases[] = {
-        {"silent", {200, "1", Kind::Silent}, "", kTimeout * 9 / 10, kTimeout + 1500},
+        {"silent", {200, stamps, Kind::Silent}, 12002, "", kBound - 100, kBound + 1000},
         {"stalls in its head",
-         {200, "1", Kind::StallsInHead},
+         {200, stamps, Kind::StallsInHead},
+         12002,
          "",
-         kTimeout * 9 / 10,
-         2 * kTimeout + 1500},
+         kBound - 100,
+         kBound + 1000},
         {"stalls in its body",
-         {200, std::string(4000, '1'), Kind::StallsInBody},
+         {200, stamps, Kind::StallsInBody},
+         12002,
          "",
-         kTimeout * 9 / 10,
-         kTimeout + 1500},
-        {"late, within the time-out",
-         {200, "late", Kind::Full, 1000},
-         "late",
-         1000,
-         kTimeout + 1000},
+         kBound - 100,
+         kBound + 1000},
+        {"trickles its whole reply", trickling(Kind::Trickles, 100), 12002, "", kBound - 100,
+         kBound + 1000},
+        {"trickles its body", trickling(Kind::TricklesBody, 100), 12002, "", kBound - 100,
+         kBound + 1000},
+        {"trickles chunks", trickling(Kind::TricklesChunks, 100), 12002, "", kBound - 100,
+         kBound + 1000},
+        {"a whole reply late, within the bound",
+         {200, stamps, Kind::Full, int(kLate)},
+         0,
+         stamps,
+         kLate,
+         kBound + 1000},
+        {"a whole reply trickled within the bound", trickling(Kind::Trickles, 5), 0, stamps, 500,
+         kBound + 1000},
     };
     for (const Case& c : cases) {
         server.Serve(kPort, "/q", c.reply);
         std::string response = "before";
         DWORD error = 1;
-        ULONGLONG took = Timed([&] { error = msinetvm::OpenURL(Url("/q"), response, kTimeout); });
-        EXPECT_EQ(error, 0u) << c.name;
+        ULONGLONG took = Timed([&] { error = msinetvm::OpenURL(Url("/q"), response, kBound); });
+        EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(response, c.response) << c.name;
         EXPECT_GE(took, c.shortest) << c.name;
         EXPECT_LE(took, c.longest) << c.name;
     }
 }
 
-// The library's own time-out holds under the platform.
-TEST_F(Transfer, TheLibraryGivesUpOnASilentServerAfterItsTimeOut) {
-    server.Serve(kPort, "/q", {200, "1", Kind::Silent});
+// The library's own bound holds under the platform: a server that sends its whole reply, head
+// included, one byte every 15 s.
+TEST_F(Transfer, TheLibraryEndsARequestAtItsBound) {
+    server.Serve(kPort, "/q", {.body = "1", .kind = Kind::Trickles, .everyMs = 15000});
     std::string response = "before";
-    DWORD error = 1;
+    DWORD error = 0;
     ULONGLONG took = Timed([&] { error = ocx::OpenURL(Url("/q"), response); });
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error, 12002u);
     EXPECT_EQ(response, "");
-    EXPECT_GE(took, MSINETVM_TIMEOUT_MILLISECONDS * 9 / 10);
+    EXPECT_GE(took, MSINETVM_TIMEOUT_MILLISECONDS - 100);
     EXPECT_LE(took, MSINETVM_TIMEOUT_MILLISECONDS + 3000);
 }
 
