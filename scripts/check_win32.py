@@ -148,9 +148,8 @@ class Check:
         self.process = self.sandbox.start(log=log)
         try:
             wizard = driver.Wizard(self.sandbox, self.process, timeout=WAIT_WINDOW)
-        except AssertionError as error:
-            self.require("the wizard window opens", False,
-                         f"{error}; message boxes {self.sandbox.boxes()}")
+        except AssertionError as error:  # it names the message boxes or the exit code
+            self.require("the wizard window opens", False, str(error))
         self.say("the wizard window is open")
         wizard.wait_section(0, timeout=WAIT_SECTION)
         self.check("the wizard opens on section 0 without a message box",
