@@ -29,6 +29,7 @@ import sys
 import time
 from pathlib import Path
 
+import Xlib.error
 from Xlib import X
 from Xlib.ext import xtest
 
@@ -65,21 +66,26 @@ def until(condition, timeout):
 
 
 def startup(sandbox, reference):
-    """Seconds from the process start to the window mapped, and to it painted in full."""
+    """Seconds from the process start to the window mapped, and to it painted in full. Only the
+    window that stays counts: one that goes away again (the last run's, not yet removed by the
+    X server, or one that the platform replaces) is passed over and the search goes on."""
     screen = sandbox.screen()
     start = time.monotonic()
     process = sandbox.start_direct()
     try:
-        window = None
-
-        def mapped():
-            nonlocal window
-            window = screen.find(MAIN_TITLE)
-            return window is not None
-
-        shown = until(mapped, 30)
-        painted = until(lambda: same(window.grab(), reference), 30)
-        return shown - start, painted - start
+        deadline = start + 30
+        while True:
+            window = screen.find(MAIN_TITLE, max(0.0, deadline - time.monotonic()))
+            if window is None:
+                raise RuntimeError(f"no wizard window (the program: {process.poll()})")
+            shown = time.monotonic()
+            try:
+                painted = until(lambda: same(window.grab(), reference),
+                                max(0.0, deadline - time.monotonic()))
+            except Xlib.error.XError:  # the window went away while it was painted
+                continue
+            if window.stays():
+                return shown - start, painted - start
     finally:
         driver.kill(process)
 

@@ -2,14 +2,13 @@
 
 Run by scripts/check-win32, which makes the chroot, builds the win32 preset and starts this in
 a network namespace of its own. Through scripts/wow64-run, the program runs in a throwaway
-prefix in that chroot, its i386 half under qemu; it is driven by real input events like the
-win64 end-to-end tests, with the update box ticked, against an update server and a download
-server on 127.0.0.1 that offer one newer cabinet, then Finish with every box ticked.
+prefix in that chroot, its i386 half natively or under qemu; it is driven by real input events
+like the win64 end-to-end tests, with the update box ticked, against an update server and a
+download server on 127.0.0.1 that offer one newer cabinet, then Finish with every box ticked.
 
-Every 32-bit process start takes about a minute under qemu, and the wizard's window several:
-the waits are long. Prints one PASS or FAIL line per check and "N passed, M failed"; exits 1
-when a check failed. Pictures and Wine's output (wine.log; INSTALIO_WOW64_DEBUG sets its
-channels) land in build/win32/wow64/.
+Prints one PASS or FAIL line per check and "N passed, M failed"; exits 1 when a check failed.
+Pictures and Wine's output (wine.log; INSTALIO_WOW64_DEBUG sets its channels) land in
+build/win32/wow64/.
 """
 
 import os
@@ -28,12 +27,13 @@ MARKER_TEXT = b"cabinet 103 of the download server\r\n"
 LINKS = ("Check1", "Check2", "Check3", "Check4")
 CLASSES = {"VMCOMCTL.OCX": "{3C0C5B02-D278-4278-B47E-A34D411CAB00}",
            "MSINETVM.OCX": "{F7A71967-3C4A-4BF9-B046-EEFF21D94F48}"}
-# Generous waits (s): the window after the start, a section after a click, the road from Next
-# on section 2 to section 7 (with the update check's pauses), the started application's box.
-WAIT_WINDOW = 1200
-WAIT_SECTION = 300
-WAIT_INSTALL = 2400
-WAIT_APPLICATION = 900
+# Waits (s), several times what each takes under qemu 10 (natively less): the window after the
+# start (about 5 s), a section after a click, the road from Next on section 2 to section 7
+# (about 30 s), the started application's box.
+WAIT_WINDOW = 90
+WAIT_SECTION = 30
+WAIT_INSTALL = 240
+WAIT_APPLICATION = 90
 
 
 def wineservers(prefix):
@@ -144,13 +144,12 @@ class Check:
         """Start, sections 0, 1 (update box ticked), 2, and Next to section 7."""
         log = self.out / "wine.log"
         log.unlink(missing_ok=True)
-        self.say(f"starting {self.build.program.name} (32-bit, under qemu); Wine's output: {log}")
+        self.say(f"starting {self.build.program.name} (32-bit); Wine's output: {log}")
         self.process = self.sandbox.start(log=log)
         try:
             wizard = driver.Wizard(self.sandbox, self.process, timeout=WAIT_WINDOW)
-        except AssertionError as error:
-            self.require("the wizard window opens", False,
-                         f"{error}; message boxes {self.sandbox.boxes()}")
+        except AssertionError as error:  # it names the message boxes or the exit code
+            self.require("the wizard window opens", False, str(error))
         self.say("the wizard window is open")
         wizard.wait_section(0, timeout=WAIT_SECTION)
         self.check("the wizard opens on section 0 without a message box",
@@ -171,7 +170,7 @@ class Check:
                      wizard.ticked("chkUpdate", image) is True)
         wizard.click("cmdSiguiente", settle=False)
         wizard.wait_section(2, timeout=WAIT_SECTION)
-        time.sleep(5)  # the path box's text is set as the section is drawn
+        time.sleep(2)  # the path box's text is set as the section is drawn
         path = wizard.path()
         self.check("the default target is below the 32-bit program files", path == self.target,
                    path)

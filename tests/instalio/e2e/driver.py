@@ -89,6 +89,10 @@ LANGUAGE_CODES = ["en", "es", "pt", "it", "fr", "es-mx", "ca", "nl", "hr"]
 # these in time and place make a double click.
 DOUBLE_CLICK_TIME = 0.5
 DOUBLE_CLICK_SPAN = 4
+# How long a window must stay on screen before the driver takes it as the one it waits for. A
+# window that goes away sooner is passed over: the window of a program just ended, which the
+# X server has not removed yet, or one that the platform replaces.
+STEADY = 0.5
 
 
 def px(twips):
@@ -372,6 +376,7 @@ class Screen:
         self.x = xdisplay.Display(name)
         self.root = self.x.screen().root
         self._last_click = None  # (x, y, time)
+        self.passed_over = 0
 
     def close(self):
         self.x.close()
@@ -402,6 +407,26 @@ class Screen:
             for window, name in self.windows():
                 if name == title:
                     return Window(self, window)
+            if time.monotonic() >= deadline:
+                return None
+            time.sleep(0.02)
+
+    def find_lasting(self, title, timeout=0.0, process=None, steady=STEADY):
+        """The window titled `title` that stays viewable for `steady` s, waiting up to `timeout`
+        s; None without one, and at once when `process` (if given) has ended. Windows that went
+        away sooner are passed over and counted in `passed_over`; the window returned has the
+        time it was found in `found_at`."""
+        deadline = time.monotonic() + timeout
+        self.passed_over = 0
+        while True:
+            window = self.find(title)
+            if window is not None:
+                window.found_at = time.monotonic()
+                if window.stays(steady):
+                    return window
+                self.passed_over += 1
+            elif process is not None and process.poll() is not None:
+                return None
             if time.monotonic() >= deadline:
                 return None
             time.sleep(0.02)
@@ -459,6 +484,21 @@ class Window:
     def geometry(self):
         g = self.xwindow.get_geometry()
         return g.x, g.y, g.width, g.height
+
+    def viewable(self):
+        try:
+            return self.xwindow.get_attributes().map_state == X.IsViewable
+        except Exception:  # the window is gone
+            return False
+
+    def stays(self, steady=STEADY):
+        """True when the window is still viewable after `steady` s, looked at all along."""
+        until = time.monotonic() + steady
+        while time.monotonic() < until:
+            if not self.viewable():
+                return False
+            time.sleep(0.02)
+        return self.viewable()
 
     def grab(self):
         x, y, width, height = self.geometry()
@@ -554,10 +594,23 @@ class Wizard:
         self.sandbox = sandbox
         self.process = process
         self.screen = sandbox.screen()
-        self.window = self.screen.find(MAIN_TITLE, timeout)
-        if self.window is None:
-            raise AssertionError(f"no window {MAIN_TITLE!r} within {timeout} s")
         self.build = sandbox.build
+        self.window = self.screen.find_lasting(MAIN_TITLE, timeout, process)
+        if self.window is None:
+            raise AssertionError(self._no_window(timeout))
+
+    def _no_window(self, timeout):
+        """What there is instead of the wizard window: the program's end or its message
+        boxes, and windows that went away."""
+        code = self.process.poll()
+        if code is None:
+            what = f"no window {MAIN_TITLE!r} within {timeout} s; message boxes "
+            what += repr(self.sandbox.boxes())
+        else:
+            what = f"the setup program ended with exit code {code} before its window stayed"
+        if self.screen.passed_over:
+            what += f"; {self.screen.passed_over} window(s) {MAIN_TITLE!r} went away again"
+        return what
 
     def click(self, name, settle=True, double=False):
         self.window.click(MAIN[name], double=double)
