@@ -138,6 +138,27 @@ class StartUp(driver.ScenarioCase):
                 (self.sandbox.system_folder() / name).unlink(missing_ok=True)
             self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
 
+    def test_a_system_library_that_cannot_be_loaded_is_named_in_the_error_box(self):
+        # Wine told not to load the image library for this program.
+        self.sandbox.reg("add", FRAMEWORK_KEY, "/f", "/reg:32")
+        self.sandbox.reg("add", DLL_OVERRIDES, "/v", "msimg32", "/d", "", "/f")
+        try:
+            self.start()
+            boxes = self.sandbox.boxes(wait=30)
+            self.assertEqual(len(boxes), 1, boxes)
+            title, text = boxes[0]
+            self.assertEqual(title, "Error")
+            self.assertTrue(text.startswith("Could not load system library: MSIMG32.dll\n"), text)
+            self.assertIsNone(self.sandbox.screen().find(MAIN_TITLE))
+            self.sandbox.boxes(ok=True)
+            self.assertEqual(self.process.wait(timeout=30), 1)
+            for name in CONTROL_FILES:
+                self.assertFalse((self.sandbox.system_folder() / name).exists(), name)
+        finally:
+            driver.kill(self.process)
+            self.sandbox.reg("delete", DLL_OVERRIDES.rpartition("\\")[0], "/f")
+            self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
+
 
 def wait_for_one_to_end(processes, timeout=30.0):
     """The first of `processes` to end, waiting up to `timeout` s."""
