@@ -65,7 +65,7 @@ void LoadDelayedLibraries() {
 
 } // namespace instalio
 
-// The delay-load helper's hooks (read by the helper of the platform's C runtime library).
+// The hooks that the delay-load helper (of the toolchain's runtime library, linked in) calls.
 extern "C" {
 PfnDliHook __pfnDliNotifyHook2 = instalio::Notify;
 PfnDliHook __pfnDliFailureHook2 = instalio::Failure;

@@ -35,6 +35,7 @@ private:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Libraries come from the system folder only: never from beside a downloaded setup program.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The platform libraries it does not import, loaded now: one missing shows before anything.
     instalio::LoadDelayedLibraries();
     // One setup at a time, before anything is written; held until the program ends.
     const instalio::ScopedHandle oneSetup = instalio::TakeSetupMutex();
