@@ -1,6 +1,7 @@
 // instalio.exe: one copy at a time, start-up, then the window system's message loop until the
 // last window unloads.
 #include "control_libraries.h"
+#include "delayload.h"
 #include "frmmain.h"
 #include "guard.h"
 #include "pump.h"
@@ -34,6 +35,8 @@ private:
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Libraries come from the system folder only: never from beside a downloaded setup program.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The platform libraries it does not import, loaded now: one missing shows before anything.
+    instalio::LoadDelayedLibraries();
     // One setup at a time, before anything is written; held until the program ends.
     const instalio::ScopedHandle oneSetup = instalio::TakeSetupMutex();
     if (!oneSetup.valid()) {

@@ -1,4 +1,5 @@
-"""The setup program and everything it carries ship without debug information.
+"""The setup program and everything it carries ship without debug information, and the
+program imports only the platform's known libraries.
 
     shipped_files_test.py PROGRAM [--cabinets]
 
@@ -6,6 +7,9 @@ PROGRAM (instalio.exe) must have no debug sections and a debug link to PROGRAM.d
 which holds its debug information and has the checksum the link names. Every program or
 library among its resources must have no debug sections either; with --cabinets (the sample
 payload, which the build makes), neither must any program or library inside its cabinets.
+Every library that PROGRAM imports must be among the platform's known libraries, which the
+platform takes from the system folder only: any other would be looked for beside the program
+first, before the program runs (the program delay-loads those it uses).
 Reads the files on Linux: needs cabextract for the cabinets.
 """
 
@@ -16,6 +20,14 @@ import sys
 import tempfile
 import zlib
 from pathlib import Path
+
+# The known libraries of every Windows that the program runs on (7 to 11), in lower case.
+KNOWN_LIBRARIES = {
+    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll",
+    "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll",
+    "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
+    "user32.dll", "wldap32.dll", "ws2_32.dll",
+}
 
 
 class PeFile:
@@ -31,6 +43,7 @@ class PeFile:
         optional = header + 24
         magic = struct.unpack_from("<H", data, optional)[0]
         directories = optional + (96 if magic == 0x10B else 112)
+        self.import_rva = struct.unpack_from("<I", data, directories + 1 * 8)[0]
         self.resource_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
         strings = symbols_at + symbols * 18
         self.sections = []
@@ -57,6 +70,19 @@ class PeFile:
             if start <= rva < start + size:
                 return raw_at + rva - start
         raise ValueError(f"RVA {rva:#x} in no section")
+
+    def imports(self):
+        """The names of the libraries in the import directory."""
+        names = []
+        at = self._at(self.import_rva) if self.import_rva else None
+        while at is not None:
+            name_rva = struct.unpack_from("<I", self.data, at + 12)[0]
+            if name_rva == 0:
+                break
+            start = self._at(name_rva)
+            names.append(self.data[start:self.data.index(b"\0", start)].decode("ascii"))
+            at += 20
+        return names
 
     def resources(self):
         """(type/name, bytes) of every resource."""
@@ -113,6 +139,13 @@ def check_debug_link(program, failures):
         failures.append(f"{name} holds no debug information")
 
 
+def check_imports(program, failures):
+    for name in PeFile(program.read_bytes()).imports():
+        if name.lower() not in KNOWN_LIBRARIES:
+            failures.append(f"{program.name} imports {name}, which is not among the platform's "
+                            f"known libraries")
+
+
 def check_carried(program, cabinets, failures):
     checked = 0
     for resource, data in PeFile(program.read_bytes()).resources():
@@ -146,6 +179,7 @@ def main():
     args = parser.parse_args()
     failures = []
     check_debug_link(args.program, failures)
+    check_imports(args.program, failures)
     checked = check_carried(args.program, args.cabinets, failures)
     for failure in failures:
         print(failure)
@@ -154,7 +188,7 @@ def main():
         return 1
     if not failures:
         print(f"{args.program.name} and the {checked} programs and libraries it carries have "
-              f"no debug information in them")
+              f"no debug information in them, and it imports only known libraries")
     return 1 if failures else 0
 
 

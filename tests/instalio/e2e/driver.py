@@ -343,12 +343,14 @@ class Sandbox:
 
     # --- the program and the screen
 
-    def start(self, cwd=None, log=None):
-        """Starts the setup program in the sandbox, with the Windows folder `cwd` (on drive C:)
-        as its current folder when given; returns its process. Wine's output goes to the file
-        `log` when given (a file, not a pipe: the prefix's services keep it open)."""
+    def start(self, cwd=None, log=None, program=None):
+        """Starts the setup program (or the copy of it at the Linux path `program`) in the
+        sandbox, with the Windows folder `cwd` (on drive C:) as its current folder when given;
+        returns its process. Wine's output goes to the file `log` when given (a file, not a
+        pipe: the prefix's services keep it open)."""
+        program = program or self.build.program
         with open(log or os.devnull, "ab") as out:
-            return subprocess.Popen([str(self.runner), str(self.root), str(self.build.program)],
+            return subprocess.Popen([str(self.runner), str(self.root), str(program)],
                                     env=self.env(), stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=out, cwd=self.c(cwd) if cwd else None)
 

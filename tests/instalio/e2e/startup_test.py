@@ -1,7 +1,9 @@
 """Start-up of the real setup program: a machine that fails a check, a control library that
 cannot be used, and a second copy while one runs. Each shows only its own message box, writes
-nothing and ends the program before the wizard opens."""
+nothing and ends the program before the wizard opens. And libraries planted beside the program,
+which it does not load."""
 
+import shutil
 import time
 import unittest
 
@@ -10,6 +12,13 @@ from driver import FRAMEWORK_KEY, MAIN_TITLE
 
 CONTROL_FILES = ("VMCOMCTL.OCX", "MSINETVM.OCX")
 ALREADY_RUNNING = "The setup program is already running.\n"
+# Platform libraries that the program uses and that are not among the platform's known
+# libraries (which the platform always takes from the system folder). The version library is one
+# too, but Wine's own user32 imports it: under Wine, a VERSION.dll beside any program is loaded
+# with user32 before the program runs (on Windows user32 is a known library, and so is all it
+# imports).
+PLANTED = ("WININET.dll", "MSIMG32.dll", "COMCTL32.dll")
+DLL_OVERRIDES = "HKCU\\Software\\Wine\\AppDefaults\\instalio.exe\\DllOverrides"
 
 
 class StartUp(driver.ScenarioCase):
@@ -100,6 +109,54 @@ class StartUp(driver.ScenarioCase):
                 driver.kill(copy)
             for name in CONTROL_FILES:
                 (self.sandbox.system_folder() / name).unlink(missing_ok=True)
+            self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
+
+    def test_libraries_beside_the_program_are_not_loaded(self):
+        # The program run from the user's downloads folder, where any program of the user can
+        # put a library of a name it uses, and Wine told to prefer such a library to its own.
+        self.sandbox.reg("add", FRAMEWORK_KEY, "/f", "/reg:32")
+        downloads = self.sandbox.user() / "Downloads" / "setup"
+        downloads.mkdir(parents=True, exist_ok=True)
+        program = downloads / "instalio.exe"
+        shutil.copy(self.build.program, program)
+        for name in PLANTED:
+            shutil.copy(self.build.path / "bin" / "instalio-fixtures" / "fx_planted.dll",
+                        downloads / name)
+            self.sandbox.reg("add", DLL_OVERRIDES, "/v", name.lower().removesuffix(".dll"), "/d",
+                             "native,builtin", "/f")
+        try:
+            self.process = self.sandbox.start(program=program)
+            window = self.sandbox.screen().find(MAIN_TITLE, timeout=30)
+            self.assertEqual(sorted(mark.name for mark in downloads.glob("*.loaded")), [])
+            self.assertIsNotNone(window)
+            self.assertEqual(self.wizard().interrupt(), 0)
+        finally:
+            driver.kill(self.process)
+            self.sandbox.reg("delete", DLL_OVERRIDES.rpartition("\\")[0], "/f")
+            shutil.rmtree(downloads)
+            for name in CONTROL_FILES:
+                (self.sandbox.system_folder() / name).unlink(missing_ok=True)
+            self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
+
+    def test_a_system_library_that_cannot_be_loaded_is_named_in_the_error_box(self):
+        # Wine told not to load the image library for this program.
+        self.sandbox.reg("add", FRAMEWORK_KEY, "/f", "/reg:32")
+        self.sandbox.reg("add", DLL_OVERRIDES, "/v", "msimg32", "/d", "", "/f")
+        try:
+            self.start()
+            boxes = self.sandbox.boxes(wait=30)
+            self.assertEqual(len(boxes), 1, boxes)
+            title, text = boxes[0]
+            self.assertEqual(title, "Error")
+            self.assertTrue(text.startswith("Could not load system library: MSIMG32.dll\n"), text)
+            self.assertIsNone(self.sandbox.screen().find(MAIN_TITLE))
+            self.sandbox.boxes(ok=True)
+            self.assertEqual(self.process.wait(timeout=30), 1)
+            for name in CONTROL_FILES:
+                self.assertFalse((self.sandbox.system_folder() / name).exists(), name)
+        finally:
+            driver.kill(self.process)
+            self.sandbox.reg("delete", DLL_OVERRIDES.rpartition("\\")[0], "/f")
             self.sandbox.reg("delete", FRAMEWORK_KEY, "/f", "/reg:32")
 
 
