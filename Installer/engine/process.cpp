@@ -36,10 +36,14 @@ ChildEnd RunHidden(const std::string& commandLine, ChildOutput output, DWORD lim
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION started = {};
     std::string line = commandLine; // the platform may write into it
+    // The child runs in the system folder: the setup program's own current folder (a download
+    // folder, say) is one that the platform searches for a library that the child, or a library
+    // it registers, needs and the system folders lack.
+    const std::string folder = SystemDirectory();
     // A console program gets no console of its own: nothing shows it, and the platform need not
     // start a console host for every child.
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                        nullptr, &startup, &started)) {
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
         code = LastErrorOr(ERROR_FILE_NOT_FOUND);
         return ChildEnd::NotStarted;
     }

@@ -206,6 +206,25 @@ TEST_F(Libraries, RunHiddenReportsTheEndOfTheChild) {
     }
 }
 
+// A child runs in the system folder, not in the setup program's current folder (a user's
+// download folder, say), which the platform would search for a library the child lacks.
+TEST_F(Libraries, RunHiddenStartsTheChildInTheSystemFolder) {
+    char before[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir().c_str()));
+    const std::string shown = dir() + "folder.txt";
+    std::vector<std::string> log;
+    RecordingClock clock(log);
+    DWORD code = 1;
+    const ChildEnd end =
+        RunHidden("cmd.exe /c cd > \"" + shown + "\"", ChildOutput::None, 60000, clock, code);
+    SetCurrentDirectoryA(before);
+    ASSERT_EQ(end, ChildEnd::Ended);
+    std::string folder = SystemFolder();
+    folder.pop_back(); // cd shows it without its final backslash
+    EXPECT_EQ(ReadFileBytes(shown), folder + "\r\n");
+}
+
 // Thread bodies of the wait's test: after a moment, one lets a suspended child process run,
 // the other posts a message to a thread.
 DWORD WINAPI ResumeLater(void* thread) {
