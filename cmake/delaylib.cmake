@@ -2,7 +2,8 @@
 #       -DOUTPUT=.../libX.a -P delaylib.cmake
 #
 # Makes the delay-load import library OUTPUT of DLL with every entry of the import library
-# IMPORTS (see delayload.cmake). The entries are read from IMPORTS' symbols: each "__imp_" symbol
+# IMPORTS (see delayload.cmake), and OUTPUT.rsp, the linker options that keep its entries' thunks
+# (empty but for i686). The entries are read from IMPORTS' symbols: each "__imp_" symbol
 # is an entry, a function when a thunk of the same name comes with it and data otherwise. In a
 # 32-bit library the names carry the leading underscore of C and, for stdcall, the "@" and size
 # suffix; the suffix stays in the definition (the linker resolves the program's references by
@@ -36,14 +37,24 @@ if(NOT entries)
 endif()
 
 set(definition "LIBRARY \"${DLL}\"\nEXPORTS\n")
+set(keep "")
 foreach(entry IN LISTS entries)
     if(entry IN_LIST thunks)
         string(APPEND definition "${entry}\n")
+        # The i686 linker drops the thunk of an import that the program reaches only through its
+        # __imp_ pointer (a call of a function declared for import), as it may for an ordinary
+        # import. A delay-load pointer starts out pointing at that thunk, though: dropped, it
+        # would be null, and the first call would jump to address 0. Each thunk named as an
+        # undefined symbol is kept (and its entry linked, whether the program calls it or not).
+        if(PROCESSOR STREQUAL "i686")
+            string(APPEND keep "-u ${underscore}${entry}\n")
+        endif()
     else()
         string(APPEND definition "${entry} DATA\n")
     endif()
 endforeach()
 file(WRITE ${OUTPUT}.def "${definition}")
+file(WRITE ${OUTPUT}.rsp "${keep}")
 
 # Made in its own folder under its bare name, of which dlltool makes the names of its symbols.
 file(REMOVE ${OUTPUT})
