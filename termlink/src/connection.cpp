@@ -251,10 +251,8 @@ extern "C" void TERMLINK_CALL TERMPRO_CLOSE(TermConnection* connection) {
     }
     const std::unique_ptr<TermConnection> c(connection);
     EndSession(c.get());
-    // Stopped before it is woken (see StopReaders): the read that the wake ends is the reader's
-    // last, so that the close never waits out a whole read.
-    c->stopReader.set();
-    c->readerMayRead.set();
+    // Stopped before it is woken, so that the close never waits out a whole read.
+    RequestReaderStop(c.get());
     if (c->fnTerminalRead != nullptr) {
         c->fnTerminalRead(c->transport);
         c->readerIdle.wait(kCloseIdleWaitMs);

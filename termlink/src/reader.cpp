@@ -162,14 +162,16 @@ void RestartReader(TermConnection* c) {
     }
 }
 
+void RequestReaderStop(TermConnection* c) {
+    c->stopReader.set();
+    c->readerMayRead.set();
+}
+
 void StopReaders(TermConnection* c) {
     if (c->readerThread == nullptr && c->abandonedReaders == nullptr) {
         return;
     }
-    // Stopped before it is woken: the read that the wake ends is the reader's last, and a reader
-    // that waits for its release sees the stop at once. So stopping costs no read time-out.
-    c->stopReader.set();
-    c->readerMayRead.set();
+    RequestReaderStop(c);
     if (c->fnTerminalRead != nullptr && c->readerThread != nullptr) {
         c->fnTerminalRead(c->transport);
     }

@@ -28,6 +28,11 @@ bool StartReader(TermConnection* connection);
 // Does nothing when the reader has just come out of its read by itself.
 void RestartReader(TermConnection* connection);
 
+// Asks the readers to stop and releases one that waits for its release, before anything wakes
+// a reader from its transport read: the read that the wake ends is then the reader's last, and
+// stopping costs no read time-out.
+void RequestReaderStop(TermConnection* connection);
+
 // Stops the reader and every abandoned one, waiting without limit. Nothing without readers.
 void StopReaders(TermConnection* connection);
 

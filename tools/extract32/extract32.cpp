@@ -92,7 +92,7 @@ bool ParseCommandLine(int argc, wchar_t** argv, Options& options) {
 }
 
 // A member name that stays below the folder: relative, without a drive or stream (":"), and
-// without an empty or ".." component. Both "\\" and "/" separate components.
+// without an empty or ".." component. Both "\" and "/" separate components.
 bool IsSafeMemberName(const std::wstring& name) {
     if (name.empty() || name.find(L':') != std::wstring::npos) {
         return false;
@@ -141,7 +141,7 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 // Why a member of this name is not written below the folder `base` (a full path ending in
-// "\\"), or null when it is taken; `path` receives the full path it goes to. Extraction and
+// "\"), or null when it is taken; `path` receives the full path it goes to. Extraction and
 // the test judge names alike.
 const char* RefusalOf(std::wstring name, const std::wstring& base, std::wstring& path) {
     if (!IsSafeMemberName(name)) {
@@ -150,7 +150,7 @@ const char* RefusalOf(std::wstring name, const std::wstring& base, std::wstring&
     for (wchar_t& c : name) {
         c = c == L'/' ? L'\\' : c;
     }
-    // A device name ("CON", "sub\\NUL") makes a path outside the folder.
+    // A device name ("CON", "sub\NUL") makes a path outside the folder.
     path = FullPath(base + name);
     if (path.size() <= base.size() ||
         CompareStringOrdinal(path.c_str(), static_cast<int>(base.size()), base.c_str(),
